@@ -1,0 +1,11 @@
+// Section 6: every first part in the parts directory handed to the decoder 7plus.
+#pragma once
+
+#include "job/run_state.h"
+#include "system/platform.h"
+
+namespace tarvo {
+
+void decode_first_parts(RunState& state, Platform& p);
+
+}  // namespace tarvo

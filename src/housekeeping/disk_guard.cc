@@ -1,0 +1,34 @@
+// Free kilobytes of the current drive against setting 4, and the disk space warning.
+#include "housekeeping/disk_guard.h"
+
+#include "bbsmail/import_message.h"
+#include "system/clock.h"
+#include "system/disk_free.h"
+#include "system/number_form.h"
+#include "system/number_rule.h"
+
+namespace tarvo {
+
+bool space_too_low(int64_t free_kilobytes, double limit) {
+  return static_cast<double>(free_kilobytes) < limit;
+}
+
+bool disk_space_low(RunState& state, Platform& p) {
+  state.start_free_space = free_space();
+  if (!space_too_low(free_kilobytes(state.start_free_space), number_value(state.setting(4))))
+    return false;
+  open_import(state, p, 1);
+  p.files.write_line(1, sysop_address(state));
+  p.files.write_line(1, "*** TARVO WARNING : DISK SPACE ***");
+  p.files.write_line(1, "");
+  p.files.write_line(1, "Hello " + state.setting(3) + ",");
+  p.files.write_line(1, "");
+  p.files.write_line(1, "Error on " + date_text() + " " + time_text());
+  p.files.write_line(1, "Tarvo is disabled due to low disk space. (" +
+                            printed_real(state.start_free_space) + ")");
+  p.files.write_line(1, "/EX");
+  p.files.close_all();
+  return true;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,37 @@
+// Purge by age in whole days, judged by each part file's last-change date.
+#include "housekeeping/purge.h"
+
+#include "system/clock.h"
+#include "system/day_number.h"
+#include "system/file_list.h"
+#include "system/number_rule.h"
+
+namespace tarvo {
+
+int32_t purge_deadline(const std::string& date, double days_kept) {
+  return round_to_32(static_cast<double>(day_number(date)) + days_kept);
+}
+
+void purge_old_parts(RunState& state, Platform& p) {
+  p.screen.locate(6, 1);
+  p.screen.print("Deleting old 7+ files ...");
+  p.fs.change_dir(state.setting(5));
+  make_file_list(p.fs, p.files, "*.P*");
+  int32_t today = round_to_32(day_number(date_text()));
+  double days_kept = number_value(state.setting(10));
+  p.files.open(1, "files.dat", Mode::Input);
+  while (!p.files.at_end(1)) {
+    std::string name = p.files.read_field(1);
+    std::string date = p.files.read_field(1);
+    state.current_item = name;
+    p.screen.locate(7, 1);
+    p.screen.print(name);
+    if (purge_deadline(date, days_kept) <= today) {
+      p.files.remove(name);
+      count_one(state.deleted_count);
+    }
+  }
+  p.files.close_all();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,16 @@
+// The purge: part files older than setting 10 allows are deleted from the parts directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "job/run_state.h"
+#include "system/platform.h"
+
+namespace tarvo {
+
+// Day number of the date plus the days a part stays, rounded half to even.
+int32_t purge_deadline(const std::string& date, double days_kept);
+void purge_old_parts(RunState& state, Platform& p);
+
+}  // namespace tarvo

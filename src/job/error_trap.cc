@@ -1,0 +1,28 @@
+// The error notice: section number and current item as they stood at the failure.
+#include "job/error_trap.h"
+
+#include "bbsmail/import_message.h"
+#include "system/clock.h"
+#include "system/number_form.h"
+
+namespace tarvo {
+
+void error_trap(RunState& state, Platform& p, int number, std::string& step) {
+  step = "closing the open files";
+  p.files.close_all();
+  step = "posting the error notice to the mail import file";
+  open_import(state, p, 1);
+  for (const std::string& line :
+       {sysop_address(state), std::string("*** TARVO ERROR ***"), std::string(),
+        "Hello " + state.setting(3) + ",", std::string(),
+        "Error detected on " + date_text() + " " + time_text(),
+        "Unpredicteble error (" + printed(number) + ") during execution",
+        "In section : " + printed(state.section) + "Processing : " + state.current_item,
+        std::string(), std::string("/EX")})
+    p.files.write_line(1, line);
+  p.files.close_all();
+  step = "changing to the job's own directory";
+  p.fs.change_dir(state.setting(9));
+}
+
+}  // namespace tarvo

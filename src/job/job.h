@@ -1,0 +1,16 @@
+// One run of the job: the main sequence of sections 1 to 8 over one run state.
+#pragma once
+
+#include "job/run_state.h"
+#include "system/platform.h"
+
+namespace tarvo {
+
+inline constexpr const char* kBanner =
+    "TARVO, the ulimate 7+ gatering program for FBB-BBS. Version 1.1 KAVELD";
+
+void main_sequence(RunState& state, Platform& p);
+// The main sequence under the error trap; returns when the run has ended, however.
+void run_job(RunState& state, Platform& p);
+
+}  // namespace tarvo

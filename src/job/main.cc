@@ -1,0 +1,48 @@
+// tarvo: collects 7PLUS parts from FBB BBS messages, decodes them and asks for corrections.
+#include <cstdio>
+#include <cstring>
+
+#include "job/job.h"
+#include "system/run_lock.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: tarvo [--help | --version]\n"
+    "Run without arguments from the job's own directory, which holds tarvo.cfg.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs("TARVO - collects 7PLUS files from FBB BBS messages, has them decoded,\n"
+                 "asks the senders of incomplete files for correction files, purges old\n"
+                 "parts, has the decoded files scanned for viruses and writes a job log.\n\n",
+                 stdout);
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("tarvo %s\n", TARVO_VERSION);
+      return 0;
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  tarvo::FileSystem fs;
+  tarvo::RunLock run_lock;
+  if (!run_lock.take(tarvo::join_host(fs.current_dir(), "tarvo.lck"))) {
+    std::puts("TARVO is already running from this directory; this run ends.");
+    return 0;
+  }
+  tarvo::Files files(fs);
+  tarvo::Screen screen(tarvo::Screen::output_for(stdout));
+  tarvo::HostCommandRunner commands(fs, files, screen);
+  tarvo::Platform platform{fs, files, screen, commands};
+  tarvo::RunState state;
+  tarvo::run_job(state, platform);
+  screen.finish();
+  return 0;
+}

@@ -1,0 +1,81 @@
+// Directory walk: selection by kind byte, sender call and number above the scan pointer.
+#include "scan/message_directory.h"
+
+#include <cstdlib>
+
+#include "scan/extraction.h"
+#include "system/error.h"
+#include "system/number_form.h"
+#include "system/text.h"
+
+namespace tarvo {
+
+bool plausible_kind(int kind) {
+  return kind == 0 || kind == 'A' || kind == 'B' || kind == 'E' || kind == 'P' || kind == 'T';
+}
+
+DirRecord decode_record(const std::string& bytes, const RecordLayout& layout) {
+  DirRecord r;
+  r.kind = bytes[0];
+  uint64_t raw = 0;
+  for (int i = layout.number_width - 1; i >= 0; --i)
+    raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
+  int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
+                                            : static_cast<int64_t>(raw);
+  if (number < INT32_MIN || number > INT32_MAX) fail(6);
+  r.number = static_cast<int32_t>(number);
+  std::string field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
+  auto nul = field.find('\0');
+  r.sender = nul == std::string::npos ? "" : field.substr(0, nul);
+  return r;
+}
+
+std::string message_file_name(int32_t number) {
+  std::string digits = text::trim_leading(number_text(number));
+  return text::left("M_000000", 8 - static_cast<int>(digits.size())) + digits + ".MES";
+}
+
+namespace {
+
+constexpr int kDirectoryChannel = 1;
+
+RecordLayout layout_of(Platform& p, const std::string& path) {
+  p.files.open(kDirectoryChannel, path, Mode::Random, 1);
+  int64_t length = p.files.length(kDirectoryChannel);
+  const char* forced = std::getenv("TARVO_DIRMES_RECORD");
+  std::optional<std::string> force;
+  if (forced && *forced) force = forced;
+  RecordLayout layout = choose_layout(length, force, [&](int64_t offset) {
+    return static_cast<unsigned char>(p.files.record(kDirectoryChannel, offset + 1)[0]);
+  });
+  p.files.close(kDirectoryChannel);
+  return layout;
+}
+
+}  // namespace
+
+int32_t scan_message_base(RunState& state, Platform& p) {
+  open_part_reference_for_scan(p);
+  std::string path = text::left(state.setting(7), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+  state.current_item = path;
+  RecordLayout layout = layout_of(p, path);
+  p.files.open(kDirectoryChannel, path, Mode::Random, layout.length);
+  int64_t count = p.files.length(kDirectoryChannel) / layout.length;
+  int32_t last = 0;
+  for (int64_t position = 1; position <= count; ++position) {
+    DirRecord r = decode_record(p.files.record(kDirectoryChannel, position), layout);
+    last = r.number;
+    if (r.kind == 0 || r.sender == state.setting(1) || r.number <= state.scan_pointer) continue;
+    std::string name = message_file_name(r.number);
+    state.current_item = name;
+    p.screen.locate(4, 1);
+    p.screen.print(name + text::blanks(15));
+    std::string digits = text::trim_leading(number_text(r.number));
+    state.current_item = state.setting(7) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
+    extract_message(state, p, state.current_item, r.sender);
+  }
+  p.files.close_all();
+  return last;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,27 @@
+// Part reference records: base name and sender call as a quoted-field record.
+#include "settings/part_reference.h"
+
+#include "system/file_list.h"
+
+namespace tarvo {
+
+namespace {
+
+// A double quote or a line end would split the record for its reader; neither belongs
+// in a call or a file name, so they are left out.
+std::string field_safe(const std::string& value) {
+  std::string out;
+  for (char c : value)
+    if (c != '"' && c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+}  // namespace
+
+void open_part_reference(Platform& p) { p.files.open(kReferenceChannel, "tarvo.ref", Mode::Output); }
+
+void add_part_reference(Platform& p, const std::string& base_name, const std::string& sender) {
+  p.files.write_line(kReferenceChannel, quoted_record(field_safe(base_name), field_safe(sender)));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,14 @@
+// The scan pointer file tarvo.ptr: the message number up to which the base was scanned.
+#pragma once
+
+#include <cstdint>
+
+#include "job/run_state.h"
+#include "system/platform.h"
+
+namespace tarvo {
+
+void read_scan_pointer(RunState& state, Platform& p);  // from the start directory
+void save_scan_pointer(RunState& state, Platform& p, int32_t last_number);  // into setting 9
+
+}  // namespace tarvo

@@ -1,0 +1,13 @@
+// The settings file tarvo.cfg: twelve settings known only by their position.
+#pragma once
+
+#include "job/run_state.h"
+#include "system/platform.h"
+
+namespace tarvo {
+
+// Comment lines begin with "#"; every other line, an empty one too, takes the next
+// position. Lines past the twelfth are ignored.
+void read_settings(RunState& state, Platform& p);
+
+}  // namespace tarvo

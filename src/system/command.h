@@ -1,0 +1,45 @@
+// Running command lines without a shell: word splitting, one redirection, DEL, PATH search.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/file_system.h"
+#include "system/files.h"
+#include "system/screen.h"
+
+namespace tarvo {
+
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // Runs one command line and waits for it; its outcome is not looked at.
+  virtual void run(const std::string& command_line) = 0;
+};
+
+struct ParsedCommand {
+  std::vector<std::string> words;
+  std::optional<std::string> redirect;  // "NUL" or a DOS path
+};
+ParsedCommand parse_command(const std::string& line);
+
+bool is_dos_path(const std::string& word);
+
+// Absolute PATH entries only; the exact name first, then ignoring letter case.
+std::optional<std::string> find_program(const std::string& name, const std::string& path);
+
+class HostCommandRunner : public CommandRunner {
+ public:
+  HostCommandRunner(FileSystem& fs, Files& files, Screen& screen)
+      : fs_(fs), files_(files), screen_(screen) {}
+  void run(const std::string& command_line) override;
+
+ private:
+  void del(const ParsedCommand& command);
+  FileSystem& fs_;
+  Files& files_;
+  Screen& screen_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,20 @@
+// Directory listing into the file list, in the host directory's order.
+#include "system/file_list.h"
+
+#include "system/clock.h"
+
+namespace tarvo {
+
+std::string quoted_record(const std::string& a, const std::string& b) {
+  return "\"" + a + "\",\"" + b + "\"";
+}
+
+void make_file_list(FileSystem& fs, Files& files, const std::string& pattern) {
+  auto entries = fs.list(pattern);
+  int channel = files.free_channel();
+  files.open(channel, "files.dat", Mode::Output);
+  for (const auto& e : entries) files.write_line(channel, quoted_record(e.name, date_of(e.changed)));
+  files.close(channel);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,242 @@
+// Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
+#include "system/file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "system/dos_name.h"
+#include "system/error.h"
+#include "system/host_error.h"
+#include "system/text.h"
+
+namespace tarvo {
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+namespace {
+
+std::string parent_of(const std::string& dir) {
+  if (dir == "/") return dir;
+  auto at = dir.find_last_of('/');
+  return at == 0 ? "/" : dir.substr(0, at);
+}
+
+bool is_dir(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string without_trailing_slash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool holds(const std::string& dir, const std::string& path) {
+  if (dir == "/") return true;
+  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+                         path[dir.size()] == '/');
+}
+
+}  // namespace
+
+FileSystem::FileSystem() {
+  std::string here;
+  if (char* p = ::getcwd(nullptr, 0)) {
+    here = p;
+    std::free(p);
+  }
+  cwd_ = here.empty() ? "/" : here;
+  size_t best = 0;
+  bool found = false;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string var = std::string("TARVO_DRIVE_") + d;
+    if (const char* v = std::getenv(var.c_str()); v && *v) {
+      std::string root = without_trailing_slash(v);
+      if (root[0] != '/') root = join_host(cwd_, root);
+      mapped_[d] = root;
+      if (holds(root, cwd_) && (!found || root.size() > best)) {
+        best = root.size();
+        current_drive_ = d;
+        found = true;
+      }
+    }
+  }
+}
+
+std::string FileSystem::drive_root(char drive) {
+  auto it = mapped_.find(drive);
+  if (it == mapped_.end()) return "/";
+  if (!is_dir(it->second)) fail(68);
+  return it->second;
+}
+
+FileSystem::Split FileSystem::split(const std::string& dos) {
+  Split s;
+  std::string rest = dos;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    s.drive = text::upper(rest.substr(0, 1))[0];
+    rest = rest.substr(2);
+  }
+  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (s.drive) {
+    std::string root = drive_root(*s.drive);
+    if (absolute) {
+      s.base = root;
+    } else if (*s.drive == current_drive_) {
+      s.base = cwd_;
+    } else {
+      auto it = drive_cwd_.find(*s.drive);
+      s.base = it != drive_cwd_.end() ? it->second : root;
+    }
+  } else {
+    s.base = absolute ? "/" : cwd_;
+  }
+  std::string part;
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) s.parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) s.parts.push_back(part);
+  return s;
+}
+
+const std::vector<std::string>& FileSystem::entries(const std::string& dir, bool reload) {
+  auto it = cache_.find(dir);
+  if (it != cache_.end() && !reload) return it->second;
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return cache_[dir] = std::move(names);
+}
+
+std::optional<std::string> FileSystem::find_entry(const std::string& dir, const std::string& name,
+                                                  bool dos_names_only, bool refresh_on_miss) {
+  if (exists(join_host(dir, name))) return name;
+  std::string key = text::upper(name);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 && !refresh_on_miss) break;
+    for (const auto& e : entries(dir, pass == 1))
+      if (text::upper(e) == key && (!dos_names_only || dos::visible_name(e))) return e;
+  }
+  return std::nullopt;
+}
+
+void FileSystem::forget(const std::string& host_dir) { cache_.erase(host_dir); }
+
+// Resolves the first count components as directories that must exist (76 otherwise);
+// lenient: missing ones are taken in lower case instead.
+std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
+  std::string dir = s.base;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& part = s.parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      dir = parent_of(dir);
+      continue;
+    }
+    auto found = find_entry(dir, part, false, true);
+    std::string next = join_host(dir, found ? *found : text::lower(part));
+    if (!lenient) {
+      struct stat st;
+      if (::stat(next.c_str(), &st) != 0) fail_host(errno, 76);
+      if (!S_ISDIR(st.st_mode)) fail(76);
+    }
+    dir = next;
+  }
+  return dir;
+}
+
+std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
+  if (dos.empty()) fail(52);
+  Split s = split(dos);
+  if (s.parts.empty()) fail(64);
+  std::string name = dos::checked_name(s.parts.back());
+  std::string dir = walk_dirs(s, s.parts.size() - 1, false);
+  auto found = find_entry(dir, name, true, must_exist);
+  return join_host(dir, found ? *found : text::lower(name));
+}
+
+std::string FileSystem::dir_path(const std::string& dos) {
+  Split s = split(dos);
+  return walk_dirs(s, s.parts.size(), false);
+}
+
+std::string FileSystem::parent_dir(const std::string& dos) {
+  Split s = split(dos);
+  return walk_dirs(s, s.parts.empty() ? 0 : s.parts.size() - 1, false);
+}
+
+std::string FileSystem::argument_path(const std::string& dos) {
+  Split s = split(dos);
+  if (s.parts.empty()) return s.base;
+  std::string dir = walk_dirs(s, s.parts.size() - 1, true);
+  const std::string& last = s.parts.back();
+  if (dos::has_wildcard(last)) return join_host(dir, last);
+  auto found = last == "." || last == ".." ? std::optional<std::string>(last)
+                                           : find_entry(dir, last, false, false);
+  return join_host(dir, found ? *found : text::lower(last));
+}
+
+void FileSystem::change_dir(const std::string& dos) {
+  Split s = split(dos);
+  std::string dir = walk_dirs(s, s.parts.size(), false);
+  char drive = s.drive.value_or(current_drive_);
+  if (drive != current_drive_) {
+    if (::access(dir.c_str(), X_OK) != 0) fail_host(errno, 76);
+    drive_cwd_[drive] = dir;
+    return;
+  }
+  if (::chdir(dir.c_str()) != 0) fail_host(errno, 76);
+  cwd_ = dir;
+}
+
+std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
+  std::vector<DirEntry> found;
+  std::string dir, pattern;
+  try {
+    Split s = split(dos_pattern);
+    if (s.parts.empty()) return found;
+    pattern = s.parts.back();
+    dir = walk_dirs(s, s.parts.size() - 1, false);
+  } catch (const BasicError&) {
+    return found;  // a missing directory lists nothing, as find-first reports no entry
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
+    std::string host = join_host(dir, n);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0});
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace tarvo

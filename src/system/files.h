@@ -1,0 +1,63 @@
+// Numbered file channels: reading, writing, appending and fixed-length records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "system/byte_source.h"
+#include "system/file_system.h"
+
+namespace tarvo {
+
+enum class Mode { Input, Output, Append, Random };
+
+class Files {
+ public:
+  explicit Files(FileSystem& fs) : fs_(fs) {}
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  void open(int channel, const std::string& name, Mode mode, int record_length = 128);
+  // Appending while holding a lock file beside the target, created exclusively; a lock
+  // held by another program is waited for, then error 70. Closing the channel drops it.
+  void open_append_locked(int channel, const std::string& name, const std::string& lock_name,
+                          int wait_seconds);
+  void close(int channel);
+  void close_all();
+  int free_channel() const;
+
+  void write(int channel, const std::string& text);
+  void write_line(int channel, const std::string& text) { write(channel, text + "\r\n"); }
+  std::string read_line(int channel);
+  std::string read_field(int channel);
+  double read_number(int channel);
+  bool at_end(int channel);
+
+  std::string record(int channel, int64_t number);  // zero bytes past the end
+  int64_t length(int channel);
+
+  // Deletes every plain file matching a DOS name with wildcards.
+  void remove(const std::string& pattern);
+  void remove_if_present(const std::string& pattern);  // no match is no failure
+
+ private:
+  struct Channel {
+    int fd = -1;
+    Mode mode = Mode::Input;
+    std::string host;
+    std::string pending;
+    std::unique_ptr<ByteSource> in;
+    int record_length = 128;
+    std::string lock;  // lock file to remove when the channel closes
+  };
+  Channel& get(int channel);
+  bool open_on(const std::string& host) const;
+  void flush(Channel& c);
+  FileSystem& fs_;
+  std::array<std::unique_ptr<Channel>, 256> channels_{};
+};
+
+}  // namespace tarvo

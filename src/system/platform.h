@@ -1,0 +1,24 @@
+// Everything the job reaches its host through: files, names, console, commands.
+#pragma once
+
+#include <string>
+
+#include "system/command.h"
+#include "system/file_system.h"
+#include "system/files.h"
+#include "system/screen.h"
+
+namespace tarvo {
+
+struct Platform {
+  FileSystem& fs;
+  Files& files;
+  Screen& screen;
+  CommandRunner& commands;
+
+  // The 124-character limit of the command interpreter, then the command itself;
+  // whatever it did to the directories, the name caches are dropped after it.
+  void run_command(const std::string& line);
+};
+
+}  // namespace tarvo

@@ -1,0 +1,91 @@
+// Console writing and wrapping rules, on a model that a terminal or a log mirrors.
+#include "system/screen.h"
+
+#include <unistd.h>
+
+#include "system/error.h"
+
+namespace tarvo {
+
+Screen::Screen(Output output, std::FILE* stream) : output_(output), stream_(stream) {
+  for (auto& r : cells_) r.assign(kColumns, ' ');
+}
+
+Screen::Output Screen::output_for(std::FILE* stream) {
+  return ::isatty(::fileno(stream)) ? Output::Terminal : Output::Plain;
+}
+
+void Screen::clear() {
+  for (auto& r : cells_) r.assign(kColumns, ' ');
+  row_ = column_ = 1;
+  lowest_written_ = 0;
+  if (output_ == Output::Terminal) {
+    std::fputs("\x1b[2J\x1b[H", stream_);
+    std::fflush(stream_);
+  }
+}
+
+void Screen::locate(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) fail(5);
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::next_row() {
+  column_ = 1;
+  if (row_ < kRows) {
+    ++row_;
+    return;
+  }
+  for (int r = 0; r + 1 < kRows; ++r) cells_[r] = cells_[r + 1];
+  cells_[kRows - 1].assign(kColumns, ' ');
+  if (lowest_written_ > 1) --lowest_written_;
+  std::set<int> moved;
+  for (int t : touched_)
+    if (t > 1) moved.insert(t - 1);
+  touched_ = moved;
+  if (output_ == Output::Terminal) std::fputs("\x1b[25;1H\n", stream_);
+}
+
+void Screen::put(char c) {
+  if (column_ > kColumns) next_row();
+  cells_[row_ - 1][column_ - 1] = c;
+  touched_.insert(row_);
+  if (row_ > lowest_written_) lowest_written_ = row_;
+  ++column_;
+}
+
+void Screen::print(const std::string& text, bool line_end) {
+  touched_.clear();
+  if (!text.empty() && column_ != 1 && column_ + static_cast<int>(text.size()) - 1 > kColumns)
+    next_row();
+  for (char c : text) put(c);
+  std::set<int> rows = touched_;
+  if (line_end) next_row();
+  show(rows);
+}
+
+void Screen::show(const std::set<int>& rows) {
+  if (output_ == Output::None) return;
+  for (int r : rows) {
+    if (output_ == Output::Terminal)
+      std::fprintf(stream_, "\x1b[%d;1H%s\x1b[K", r, row(r).c_str());
+    else
+      std::fprintf(stream_, "%s\n", row(r).c_str());
+  }
+  std::fflush(stream_);
+}
+
+void Screen::finish() {
+  if (output_ != Output::Terminal) return;
+  std::fprintf(stream_, "\x1b[%d;1H", lowest_written_ + 1 > kRows ? kRows : lowest_written_ + 1);
+  std::fflush(stream_);
+}
+
+std::string Screen::row(int number) const {
+  const std::string& r = cells_[number - 1];
+  auto last = r.find_last_not_of(' ');
+  return last == std::string::npos ? "" : r.substr(0, last + 1);
+}
+
+}  // namespace tarvo

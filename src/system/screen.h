@@ -1,0 +1,41 @@
+// The 80 by 25 console: a model in memory, drawn with VT100 on a terminal, as plain lines off it.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace tarvo {
+
+class Screen {
+ public:
+  enum class Output { Terminal, Plain, None };
+  static constexpr int kRows = 25, kColumns = 80;
+
+  explicit Screen(Output output, std::FILE* stream = stdout);
+  static Output output_for(std::FILE* stream);
+
+  void clear();
+  void locate(int row, int column);  // error 5 outside the screen
+  void print(const std::string& text, bool line_end = true);
+  void finish();  // leaves a terminal's cursor below the last written row
+
+  std::string row(int number) const;  // trailing blanks removed
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+
+ private:
+  void put(char c);
+  void next_row();
+  void show(const std::set<int>& rows);
+
+  Output output_;
+  std::FILE* stream_;
+  std::array<std::string, kRows> cells_;
+  int row_ = 1, column_ = 1;
+  int lowest_written_ = 0;
+  std::set<int> touched_;
+};
+
+}  // namespace tarvo
