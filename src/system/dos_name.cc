@@ -46,9 +46,12 @@ bool has_wildcard(const std::string& name) {
 
 std::string checked_name(const std::string& given) {
   std::string name = given;
-  if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1)
-    name.pop_back();  // "NAME." is NAME without an extension
   auto point = name.find('.');
+  if (point != std::string::npos && point > 8) fail(64);  // the point after the eighth is a second one
+  if (point != std::string::npos && point + 1 == name.size()) {
+    name.pop_back();  // "NAME." is NAME without an extension
+    point = std::string::npos;
+  }
   std::string base = name.substr(0, point);
   std::string ext = point == std::string::npos ? "" : name.substr(point + 1);
   if (point == std::string::npos && base.size() > 8) {

@@ -1,0 +1,113 @@
+#include "system/line_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/errors.h"
+#include "system/field_reading.h"
+
+namespace tarvo {
+namespace {
+
+using testing::error_of;
+
+std::vector<std::string> all_lines(const std::string& data) {
+  ByteSource in = ByteSource::of_text(data);
+  std::vector<std::string> lines;
+  while (!in.at_end()) lines.push_back(read_line(in));
+  return lines;
+}
+
+TEST(LineReading, LineEnds) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string data;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"no end on the last line", "a\r\nlast", {"a", "last"}},
+      {"empty lines", "\r\n\r\nx", {"", "", "x"}},
+      {"NUL bytes dropped", std::string("n\0u\0l\r\n", 7), {"nul"}},
+      {"end-of-file mark ends the data", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
+      {"mark at the start", "\x1a" "abc", {}},
+      {"empty file", "", {}},
+      {"CR CR", "a\r\rb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(all_lines(c.data), c.lines);
+  }
+}
+
+TEST(LineReading, NoLengthLimitAndNothingPastTheEnd) {
+  std::string long_line(200000, 'x');
+  ByteSource in = ByteSource::of_text(long_line + "\r\n\x1a");
+  EXPECT_EQ(read_line(in), long_line);
+  EXPECT_TRUE(in.at_end());
+  EXPECT_EQ(error_of([&] { read_line(in); }), 62);
+  EXPECT_EQ(error_of([&] { read_line(in); }), 62) << "the mark is never consumed";
+}
+
+TEST(FieldReading, QuotedFields) {
+  using Fields = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string data;
+    Fields fields;
+  } cases[] = {
+      {"a record", "\"PICTURE\",\"QQ1AB\"\r\n", {"PICTURE", "QQ1AB"}},
+      {"comma and blank inside quotes", "\"A B,C\",\"D\"\r\n", {"A B,C", "D"}},
+      {"unquoted field", "\"A B\",C\r\n", {"A B", "C"}},
+      {"unquoted trimmed", "  x y  ,\tz\r\n", {"x y", "z"}},
+      {"empty fields", "\"\",\"\"\r\n", {"", ""}},
+      {"record cut short takes the next line", "\"A\"\r\n\"B\",\"C\"\r\n", {"A", "B", "C"}},
+      {"NUL dropped", std::string("\"N\0L\",\"x\"\r\n", 11), {"NL", "x"}},
+      {"LF line ends", "\"a\",\"b\"\n\"c\",\"d\"\n", {"a", "b", "c", "d"}},
+      {"unclosed quote", "\"abc", {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data);
+    Fields got;
+    while (!in.at_end()) got.push_back(read_field(in));
+    EXPECT_EQ(got, c.fields);
+  }
+  ByteSource in = ByteSource::of_text("\"only\"\r\n");
+  read_field(in);
+  EXPECT_EQ(error_of([&] { read_field(in); }), 62);
+}
+
+TEST(FieldReading, Numbers) {
+  struct Case {
+    const char* what;
+    std::string data;
+    double value;
+    int error;
+  } cases[] = {
+      {"printed form", " 805 \r\n", 805, 0},
+      {"digits alone", "123", 123, 0},
+      {"negative", "-5", -5, 0},
+      {"first item only", " 12 34\r\n", 12, 0},
+      {"comma ends it", "7,8", 7, 0},
+      {"empty file", "", 0, 62},
+      {"blanks only", "    ", 0, 62},
+      {"blank lines only", "  \r\n\r\n", 0, 62},
+      {"not a number", "abc\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data);
+    double value = -1;
+    EXPECT_EQ(error_of([&] { value = read_number(in); }), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
