@@ -8,9 +8,9 @@
 namespace tarvo {
 
 void error_trap(RunState& state, Platform& p, int number, std::string& step) {
-  step = "closing the open files";
+  step = "closing the files";
   p.files.close_all();
-  step = "posting the error notice to the mail import file";
+  step = "posting the error notice";
   open_import(state, p, 1);
   for (const std::string& line :
        {sysop_address(state), std::string("*** TARVO ERROR ***"), std::string(),
@@ -21,7 +21,7 @@ void error_trap(RunState& state, Platform& p, int number, std::string& step) {
         std::string(), std::string("/EX")})
     p.files.write_line(1, line);
   p.files.close_all();
-  step = "changing to the job's own directory";
+  step = "changing to the job's directory";
   p.fs.change_dir(state.setting(9));
 }
 

@@ -77,7 +77,7 @@ void run_job(RunState& s, Platform& p) {
     error_trap(s, p, number, step);
   } catch (const BasicError& second) {
     if (p.screen.cursor_column() != 1) p.screen.print("");
-    p.screen.print(error_text(second.number()) + " (in the error trap, " + step + ")");
+    p.screen.print(error_text(second.number()) + " (error trap: " + step + ")");
   }
 }
 

@@ -1,0 +1,175 @@
+// End-to-end runs of the tarvo binary: the progress screen, the error trap, posting.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <regex>
+#include <thread>
+
+#include "support/bbs_tree.h"
+
+namespace tarvo::testing {
+namespace {
+
+const char* kBanner = "TARVO, the ulimate 7+ gatering program for FBB-BBS. Version 1.1 KAVELD";
+
+std::string notice(const std::string& number, const std::string& section, const std::string& item) {
+  return "SP QQ0SYS < TARVO\r\n*** TARVO ERROR ***\r\n\r\nHello Sysop,\r\n\r\n"
+         "Error detected on MM-DD-YYYY HH:MM:SS\r\n"
+         "Unpredicteble error ( " + number + " ) during execution\r\n"
+         "In section :  " + section + " Processing : " + item + "\r\n\r\n/EX\r\n";
+}
+
+TEST(Run, ProgressScreenOfARunWithNothingNew) {
+  BbsTree bbs;
+  auto r = bbs.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\nChecking diskspace ...\nScanning dirmes.sys ...\nDecoding ...\n"
+                          "Sending ERR-reports\nFile not found\nDeleting old 7+ files ...\n"
+                          "Checking for virusses\nWriting job result to logfile ...\n"
+                          "All done. 73's...\n");
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
+  EXPECT_TRUE(fs::exists(bbs.job() / "tarvo.log"));
+  EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref")) << "deleted at the end of section 7";
+}
+
+TEST(Run, CommandLineArguments) {
+  struct Case {
+    const char* args;
+    int status;
+  } cases[] = {{"--help", 0}, {"--version", 0}, {"-x", 2}, {"run now", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir tmp;
+    std::string command = "cd '" + tmp.path().string() + "' && '" TARVO_BINARY "' " + c.args +
+                          " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << "nothing runs";
+  }
+}
+
+TEST(ErrorTrap, MissingSettingsFileChangesNothing) {
+  BbsTree bbs;
+  fs::remove(bbs.job() / "tarvo.cfg");
+  auto r = bbs.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, std::string(kBanner) +
+                          "\nBad file name or number (error trap: posting the error notice)\n");
+  EXPECT_FALSE(fs::exists(bbs.import_file()));
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
+}
+
+TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
+  struct Case {
+    const char* what;
+    std::function<void(BbsTree&)> arrange;
+    std::string notice;
+  } cases[] = {
+      {"no scan pointer file", [](BbsTree& b) { fs::remove(b.job() / "tarvo.ptr"); },
+       notice("53", "2", "")},
+      {"empty scan pointer file", [](BbsTree& b) { b.set_pointer(""); }, notice("62", "2", "")},
+      {"blank scan pointer file", [](BbsTree& b) { b.set_pointer("   \r\n"); }, notice("62", "2", "")},
+      {"no message directory folder",
+       [](BbsTree& b) { fs::remove_all(b.dirmes().parent_path()); },
+       notice("76", "4", "C:\\FBB\\SYSTEM\\DIRMES.SYS")},
+      {"missing message file", [](BbsTree& b) { b.add_record('P', 805, "QQ1AB"); },
+       notice("53", "4", "C:\\FBB\\MAIL\\MAIL5\\M_000805.MES")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    c.arrange(bbs);
+    std::string pointer_before = fs::exists(bbs.job() / "tarvo.ptr") ? bbs.read(bbs.job() / "tarvo.ptr") : "";
+    auto r = bbs.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
+    if (fs::exists(bbs.job() / "tarvo.ptr"))
+      EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), pointer_before) << "the pointer stays";
+    EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.log"));
+  }
+}
+
+TEST(ErrorTrap, SettingNineNamingNoDirectory) {
+  BbsTree bbs;
+  bbs.settings[8] = "C:\\NOWHERE";
+  bbs.write_settings();
+  auto r = bbs.run();
+  EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "5", "C:\\FBB\\SYSTEM\\DIRMES.SYS"));
+  EXPECT_NE(r.output.find("\nPath not found (error trap: changing to the job's directory)\n"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST(Posting, EndOfFileMarkAndAMissingImportFile) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;
+    std::string kept;
+  } cases[] = {
+      {"missing file", std::nullopt, ""},
+      {"mark within the last 128 bytes", "SP A < B\r\nT\r\n/EX\r\n\x1a", "SP A < B\r\nT\r\n/EX\r\n"},
+      {"mark further back", "X\x1a" + std::string(130, 'y'), "X\x1a" + std::string(130, 'y')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    if (c.before) write_bytes(bbs.import_file(), *c.before);
+    bbs.run();
+    std::string after = bbs.read(bbs.import_file());
+    EXPECT_EQ(after.substr(0, c.kept.size()), c.kept);
+    EXPECT_EQ(after.substr(c.kept.size(), 19), "SP QQ0SYS < TARVO\r\n");
+    EXPECT_EQ(after.find('\x1a', c.kept.size()), std::string::npos);
+    EXPECT_FALSE(fs::exists(bbs.mail() / "mail.lck"));
+  }
+}
+
+TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
+  BbsTree bbs;
+  bbs.settings[3] = "99999999999999";
+  bbs.write_settings();
+  bbs.add_message(805, "QQ1AB", " go_7+. 001 of 001 PICTURE.GIF  0020000\r\n");
+  auto snapshot = [&] {
+    std::vector<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(bbs.root()))
+      if (e.path() != bbs.import_file() && e.path().filename() != "tarvo.lck")
+        files.push_back(e.path().string() + "=" + (e.is_regular_file() ? read_bytes(e.path()) : ""));
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  auto before = snapshot();
+  auto r = bbs.run();
+  EXPECT_EQ(r.output, std::string(kBanner) + "\nChecking diskspace ...\n");
+  EXPECT_EQ(snapshot(), before);
+  std::string posted = masked(bbs.read(bbs.import_file()));
+  std::regex form(
+      "SP QQ0SYS < TARVO\r\n\\*\\*\\* TARVO WARNING : DISK SPACE \\*\\*\\*\r\n\r\nHello Sysop,\r\n\r\n"
+      "Error on MM-DD-YYYY HH:MM:SS\r\n"
+      "Tarvo is disabled due to low disk space. \\( [0-9.]+(E\\+[0-9][0-9])? \\)\r\n/EX\r\n");
+  EXPECT_TRUE(std::regex_match(posted, form)) << posted;
+}
+
+TEST(RunLock, ASecondRunWhileOneRunsEndsAtOnce) {
+  BbsTree bbs;
+  // The first run waits on its posting: the BBS holds the import file's lock.
+  write_bytes(bbs.mail() / "mail.lck", "");
+  bbs.settings[3] = "99999999999999";
+  bbs.write_settings();
+  std::string first = "cd '" + bbs.job().string() + "' && TARVO_DRIVE_C='" + bbs.root().string() +
+                      "' '" TARVO_BINARY "' >/dev/null 2>&1 &";
+  std::system(first.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto second = bbs.run();
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.output, "TARVO is already running from this directory; this run ends.\n");
+  fs::remove(bbs.mail() / "mail.lck");
+  for (int i = 0; i < 50 && !fs::exists(bbs.import_file()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::string posted = bbs.read(bbs.import_file());
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), '/'), 1) << "one warning, from the first run";
+}
+
+}  // namespace
+}  // namespace tarvo::testing
