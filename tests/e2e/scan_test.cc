@@ -1,0 +1,181 @@
+// End-to-end runs of the message base scan on temporary BBS trees.
+#include <gtest/gtest.h>
+
+#include "support/bbs_tree.h"
+
+namespace tarvo::testing {
+namespace {
+
+const std::map<std::string, std::string> kKeepParts{{"STANDIN_KEEP", "1"}};
+
+std::string data(const std::string& name) { return read_bytes(fs::path(TARVO_TEST_DATA) / name); }
+
+// What the job makes of a message: its text from the marker line on, every line CR LF.
+std::string from_marker(const std::string& message, const std::string& marker) {
+  std::string rest = message.substr(message.find(marker));
+  return rest.back() == '\n' ? rest : rest + "\r\n";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(Scan, SelectionOfRecordsAndTheSavedPointer) {
+  BbsTree bbs;
+  bbs.set_pointer(" 800 \r\n");
+  bbs.add_message(805, "QQ1AB", "plain text\r\n");
+  bbs.add_message(806, "QQ0BBS", "from the BBS itself\r\n");
+  bbs.add_message(800, "QQ1AB", "equal to the pointer\r\n");
+  bbs.add_message(807, "QQ1AB", "NUL kind byte\r\n", '\0');
+  bbs.add_message(801, "qq0bbs", "own call in small letters\r\n");
+  bbs.add_message(1234567, "QQ2CD", "seven digits\r\n");
+  bbs.add_message(12345678, "QQ2CD", "eight digits\r\n");
+  bbs.add_message(790, "QQ0BBS", "last record, not selected\r\n");
+  write_bytes(bbs.dirmes(), bbs.read(bbs.dirmes()) + std::string(100, 'P'));  // a rest
+  auto r = bbs.run();
+  auto lines = lines_of(r.output);
+  std::vector<std::string> shown(lines.begin() + 3, lines.begin() + 7);
+  EXPECT_EQ(shown, (std::vector<std::string>{"M_000805.MES", "M_000801.MES", "M1234567.MES",
+                                             "12345678.MES"}));
+  EXPECT_EQ(lines[7], "Decoding ...");
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 790 \r\n") << "the last record's number";
+  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Total messages scanned     : -10 \r\n"),
+            std::string::npos);
+}
+
+TEST(Scan, RealPartsComeOutByteForByte) {
+  BbsTree bbs;
+  for (int i = 1; i <= 3; ++i)
+    bbs.add_message(100 + i, "DL1XYZ", data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+  bbs.add_message(104, "DL1XYZ", data("7plus/damaged/picture_cor_msg.txt"));
+  bbs.add_message(105, "DL1XYZ", data("7plus/damaged/picture_cor_msg.txt"));
+  auto r = bbs.run(kKeepParts);
+  for (int i = 1; i <= 3; ++i) {
+    std::string part = "picture.p0" + std::to_string(i);
+    SCOPED_TRACE(part);
+    std::string message = data("7plus/bbs_msgs/" + part);
+    EXPECT_EQ(bbs.read(bbs.parts() / part), from_marker(message, " go_7+."));
+  }
+  std::string correction = from_marker(data("7plus/damaged/picture_cor_msg.txt"), " go_text.");
+  EXPECT_EQ(bbs.read(bbs.parts() / "picture.cor"), correction + correction) << "appended twice";
+  EXPECT_NE(r.output.find("M_000101.MES [7+ found]\n"), std::string::npos);
+  EXPECT_NE(r.output.find("M_000104.MES [COR found]\n"), std::string::npos);
+  std::string log = bbs.read(bbs.job() / "tarvo.log");
+  EXPECT_NE(log.find("Number of 7+ files found   :  3 \r\n"), std::string::npos);
+  EXPECT_NE(log.find("Number of COR files found  :  2 \r\n"), std::string::npos);
+}
+
+TEST(Scan, PartRecordsAndMarkersInOneMessage) {
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB",
+                  "header\r\n go_7+. 001 of 002 PICTURE.GIF  0020000\r\ncode\r\n"
+                  " go_7+. 002 of 002 PICTURE.GIF  0020000\r\nmore\r\n go_text. PICTURE.COR");
+  bbs.add_message(2, "QQ2CD", " go_7+. 010 of 015 PROGRAM.ZIP  0120000\n10th\n");
+  bbs.add_message(3, "QQ3EF", "no marker at all\r\n");
+  bbs.add_message(4, "QQ4GH", "");
+  auto r = bbs.run(kKeepParts);
+  EXPECT_EQ(bbs.read(bbs.parts() / "picture.p01"),
+            " go_7+. 001 of 002 PICTURE.GIF  0020000\r\ncode\r\n"
+            " go_7+. 002 of 002 PICTURE.GIF  0020000\r\nmore\r\n go_text. PICTURE.COR\r\n");
+  EXPECT_FALSE(fs::exists(bbs.parts() / "picture.p02")) << "the first marker takes it all";
+  EXPECT_EQ(bbs.read(bbs.parts() / "picture.cor"), " go_text. PICTURE.COR\r\n")
+      << "the last line was a correction marker";
+  EXPECT_EQ(bbs.read(bbs.parts() / "program.p0a"), " go_7+. 010 of 015 PROGRAM.ZIP  0120000\r\n10th\r\n");
+  EXPECT_NE(r.output.find("M_000001.MES [COR found]\n"), std::string::npos);
+}
+
+TEST(Scan, ReferenceFileHoldsOneRecordPerPart) {
+  BbsTree bbs;
+  // With setting 9 elsewhere, section 7 deletes another directory's tarvo.ref and the one
+  // section 4 wrote in the start directory stays to be looked at.
+  fs::create_directories(bbs.root() / "other");
+  bbs.settings[8] = "C:\\OTHER";
+  bbs.write_settings();
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 002 PICTURE.GIF  0020000\r\n");
+  bbs.add_message(2, "QQ2CD", " go_7+. 002 of 002 PICTURE.GIF  0020000\r\n");
+  bbs.add_message(3, "QQ3EF", " go_text. PICTURE.COR\r\n");
+  bbs.add_message(4, "", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
+  bbs.run(kKeepParts);
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref"),
+            "\"PICTURE\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"NOTES\",\"\"\r\n");
+  EXPECT_EQ(bbs.read(bbs.root() / "other" / "tarvo.ptr"), " 4 \r\n");
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n") << "read here, written there";
+}
+
+TEST(Scan, FailuresLeaveThePointerAndWhatWasWritten) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"marker without a usable point", "see the go_7+. docs\r\n", "5"},
+      {"two leading blanks give a name with two points",
+       "  go_7+. 002 of 004 PICTURE.GIF  0020000\r\n", "64"},
+      {"correction file named as a path", " go_text. ..\\TARVO.CFG.COR\r\n", "64"},
+      {"correction file named with a slash", " go_text. ../x.cfg.COR\r\n", "64"},
+      {"base name holding a path", " go_7+. 001 of 001 A/B.GIF  0000123\r\n", "64"},
+      {"base name holding a drive", " go_7+. 001 of 001 C:X.GIF  0000123\r\n", "64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
+    bbs.add_message(2, "QQ2CD", c.body);
+    std::string cfg = bbs.read(bbs.job() / "tarvo.cfg");
+    bbs.run();
+    std::string posted = masked(bbs.read(bbs.import_file()));
+    EXPECT_NE(posted.find("Unpredicteble error ( " + c.error + " ) during execution\r\n"
+                          "In section :  4 Processing : C:\\FBB\\MAIL\\MAIL2\\M_000002.MES\r\n"),
+              std::string::npos)
+        << posted;
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref"), "\"NOTES\",\"QQ1AB\"\r\n");
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.cfg"), cfg);
+    std::vector<std::string> parts;
+    for (auto& e : fs::directory_iterator(bbs.parts())) parts.push_back(e.path().filename());
+    EXPECT_EQ(parts, std::vector<std::string>{"notes.p01"});
+  }
+}
+
+TEST(Scan, MessageNumberPastEightDigitsIsError5BeforeTheItemChanges) {
+  BbsTree bbs;
+  bbs.add_message(805, "QQ1AB", "first\r\n");
+  bbs.add_record('P', 100000000, "QQ1AB");
+  bbs.run();
+  EXPECT_NE(masked(bbs.read(bbs.import_file()))
+                .find("( 5 ) during execution\r\nIn section :  4 Processing : "
+                      "C:\\FBB\\MAIL\\MAIL5\\M_000805.MES\r\n"),
+            std::string::npos);
+}
+
+TEST(Scan, TheRealLinFbbMessageBase) {
+  BbsTree bbs(222);
+  fs::copy_file(fs::path(TARVO_TEST_DATA) / "fbb/dirmes.sys", bbs.dirmes(),
+                fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(TARVO_TEST_DATA) / "fbb/mail", bbs.mail(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  bbs.settings[0] = "N0BBS";
+  bbs.write_settings();
+  for (const char* forced : {"", "222"}) {
+    SCOPED_TRACE(forced);
+    bbs.set_pointer("0");
+    auto r = bbs.run({{"STANDIN_KEEP", "1"}, {"TARVO_DIRMES_RECORD", forced}});
+    EXPECT_NE(r.output.find("M_000101.MES [7+ found]\nM_000103.MES\nM_000105.MES\n"
+                            "M_000105.MES [7+ found]\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 107 \r\n");
+    EXPECT_TRUE(fs::exists(bbs.parts() / "picture.p01"));
+    EXPECT_TRUE(fs::exists(bbs.parts() / "picture.p02"));
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::testing

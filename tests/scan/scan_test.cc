@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "scan/extraction.h"
+#include "scan/message_directory.h"
+#include "support/errors.h"
+#include "support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using testing::error_of;
+
+TEST(MessageDirectory, FileNames) {
+  struct Case {
+    int32_t number;
+    const char* name;
+  } cases[] = {{805, "M_000805.MES"},   {1, "M_000001.MES"},     {123456, "M_123456.MES"},
+               {1234567, "M1234567.MES"}, {12345678, "12345678.MES"}, {0, "M_000000.MES"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(message_file_name(c.number), c.name);
+  }
+  EXPECT_EQ(error_of([] { message_file_name(100000000); }), 5);
+}
+
+std::string record(const RecordLayout& layout, char kind, int64_t number, const std::string& sender) {
+  std::string r(static_cast<size_t>(layout.length), 'x');
+  r[0] = kind;
+  for (int i = 0; i < layout.number_width; ++i)
+    r[static_cast<size_t>(layout.number_offset + i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+  r.replace(static_cast<size_t>(layout.sender_offset), sender.size(), sender);
+  return r;
+}
+
+TEST(MessageDirectory, RecordFieldsInBothLayouts) {
+  for (const RecordLayout& layout : {kLayout194, kLayout222}) {
+    SCOPED_TRACE(layout.length);
+    DirRecord r = decode_record(record(layout, 'P', 805, std::string("QQ1AB\0zz", 8)), layout);
+    EXPECT_EQ(r.kind, 'P');
+    EXPECT_EQ(r.number, 805);
+    EXPECT_EQ(r.sender, "QQ1AB") << "left-overs after the NUL do not count";
+    EXPECT_EQ(decode_record(record(layout, 'B', -5, "ABCDEFG"), layout).sender, "")
+        << "no NUL in the field: empty call";
+    EXPECT_EQ(decode_record(record(layout, 'B', -5, std::string("\0", 1)), layout).number, -5);
+  }
+  EXPECT_EQ(error_of([] { decode_record(record(kLayout222, 'P', 1LL << 32, ""), kLayout222); }), 6);
+}
+
+TEST(MessageDirectory, TheRealBbsFileIsTheWideLayout) {
+  std::string real = testing::read_bytes(TARVO_TEST_DATA "/fbb/dirmes.sys");
+  auto kind_at = [&](int64_t at) {
+    return at < static_cast<int64_t>(real.size()) ? static_cast<unsigned char>(real[at]) : 0;
+  };
+  RecordLayout layout = choose_layout(static_cast<int64_t>(real.size()), std::nullopt, kind_at);
+  EXPECT_EQ(layout.length, 222);
+  std::vector<int32_t> numbers;
+  std::vector<std::string> senders;
+  for (size_t at = 0; at + 222 <= real.size(); at += 222) {
+    DirRecord r = decode_record(real.substr(at, 222), layout);
+    numbers.push_back(r.number);
+    senders.push_back(r.sender);
+  }
+  EXPECT_EQ(numbers, (std::vector<int32_t>{107, 101, 102, 103, 104, 105, 106, 107}));
+  EXPECT_EQ(senders[1], "N1ABC");
+  EXPECT_EQ(senders[2], "N0BBS");
+}
+
+TEST(MessageDirectory, LayoutRule) {
+  auto file = [](const std::vector<std::string>& records) {
+    std::string all;
+    for (const auto& r : records) all += r;
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> forced;
+    int length;
+  } cases[] = {
+      {"empty", "", std::nullopt, 194},
+      {"194 only", file({record(kLayout194, 'P', 1, "A"), record(kLayout194, 'B', 2, "A")}),
+       std::nullopt, 194},
+      {"222 only", file({record(kLayout222, 0, 2, "A"), record(kLayout222, 'P', 1, "A")}),
+       std::nullopt, 222},
+      // 97 records of 222 bytes are 111 of 194: the kind bytes decide.
+      {"both lengths fit, wide kinds plausible",
+       file(std::vector<std::string>(97, record(kLayout222, 'P', 1, "A"))), std::nullopt, 222},
+      {"both lengths fit, narrow kinds plausible",
+       file(std::vector<std::string>(111, record(kLayout194, 'B', 1, "A"))), std::nullopt, 194},
+      {"forced", file({record(kLayout222, 0, 2, "A")}), std::string("194"), 194},
+      {"forced wide", file({record(kLayout194, 'P', 1, "A")}), std::string("222"), 222},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto kind_at = [&](int64_t at) {
+      return at < static_cast<int64_t>(c.bytes.size()) ? static_cast<unsigned char>(c.bytes[at]) : 0;
+    };
+    EXPECT_EQ(choose_layout(static_cast<int64_t>(c.bytes.size()), c.forced, kind_at).length, c.length);
+  }
+}
+
+TEST(Extraction, MarkerLines) {
+  struct Case {
+    const char* line;
+    bool part, correction;
+  } cases[] = {
+      {" go_7+. 001 of 003 PICTURE.GIF  0020000 2280 08A (7PLUS v2.2)", true, false},
+      {" go_text. PICTURE.COR", false, true},
+      {"go_text. PICTURE.COR", false, false},
+      {" GO_7+. 001 of 003 PICTURE.GIF", false, false},
+      {" go_text. picture.cor", false, false},
+      {" go_text. PICTURE.ERR", false, false},
+      {" go_7+. go_text. X.COR", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(is_part_marker(c.line), c.part);
+    EXPECT_EQ(is_correction_marker(c.line), c.correction);
+  }
+}
+
+TEST(Extraction, NamesFromMarkerLines) {
+  struct Case {
+    const char* line;
+    const char* base;
+    const char* part;
+  } cases[] = {
+      {" go_7+. 002 of 004 PICTURE.GIF  0020000", "PICTURE", "02"},
+      {" go_7+. 010 of 015 PROGRAM.ZIP  0120000", "PROGRAM", "0A"},
+      {" go_7+. 101 of 120 PROGRAM.ZIP  0120000", "PROGRAM", "65"},
+      {" go_7+. 255 of 255 PROGRAM.ZIP  0120000", "PROGRAM", "FF"},
+      {" go_7+. 256 of 300 PROGRAM.ZIP  0120000", "PROGRAM", "56"},
+      {" go_7+. 000 of 001 NOTES.TXT", "NOTES", "00"},
+      {"  go_7+. 002 of 004 PICTURE.GIF  0020000", "PICTURE.", "00"},
+      {" go_7+. 001 of 001 .GIF", "", "01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string base;
+    EXPECT_EQ(error_of([&] { base = base_name_of(c.line); }), 0);
+    EXPECT_EQ(base, c.base);
+    EXPECT_EQ(part_number_of(c.line), c.part);
+  }
+  EXPECT_EQ(error_of([] { base_name_of("see go_7+. in the docs"); }), 5);
+  EXPECT_EQ(error_of([] { base_name_of(" go_7+. 001 of 001 X"); }), 5) << "no point after column 9";
+  EXPECT_EQ(error_of([] { base_name_of(" go_7+. 1.2 of 001 PICTURE.GIF"); }), 5);
+
+  EXPECT_EQ(correction_name_of(" go_text. PICTURE.COR"), "PICTURE.COR");
+  EXPECT_EQ(correction_name_of("   go_text. PICTURE.COR   "), "PICTURE.COR");
+  EXPECT_EQ(correction_name_of(" go_text. CORRECTION1.COR"), "CORRECTION1.");
+  EXPECT_EQ(correction_name_of(" go_text."), "");
+}
+
+}  // namespace
+}  // namespace tarvo
