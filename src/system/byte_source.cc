@@ -21,24 +21,33 @@ ByteSource ByteSource::of_text(std::string data) {
 
 bool ByteSource::refill() {
   if (ended_) return false;
-  buffer_.resize(65536);
-  size_t n = fill_(buffer_.data(), buffer_.size());
-  buffer_.resize(n);
+  if (buffer_.empty()) buffer_.resize(65536);
+  size_t size = fill_(buffer_.data(), buffer_.size());
   at_ = 0;
-  if (n == 0) ended_ = true;
-  return n > 0;
+  limit_ = std::string_view(buffer_.data(), size).find('\x1a');
+  if (limit_ == std::string_view::npos) {
+    limit_ = size;
+    if (size == 0) ended_ = true;
+  } else {
+    ended_ = true;  // nothing after the mark is ever read
+  }
+  return limit_ > 0;
 }
 
 int ByteSource::peek() {
-  if (at_ >= buffer_.size() && !refill()) return -1;
-  unsigned char c = static_cast<unsigned char>(buffer_[at_]);
-  return c == 0x1A ? -1 : c;
+  if (at_ >= limit_ && !refill()) return -1;
+  return static_cast<unsigned char>(buffer_[at_]);
 }
 
 int ByteSource::get() {
   int c = peek();
   if (c >= 0) ++at_;
   return c;
+}
+
+std::string_view ByteSource::buffered() {
+  if (at_ >= limit_ && !refill()) return {};
+  return std::string_view(buffer_.data() + at_, limit_ - at_);
 }
 
 }  // namespace tarvo

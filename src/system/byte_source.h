@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarvo {
 
@@ -16,13 +17,18 @@ class ByteSource {
   int peek();  // next byte, or -1 at the end of the data or an end-of-file mark
   int get();
   bool at_end() { return peek() < 0; }
+  // The bytes buffered from the reading position on (up to any end-of-file mark);
+  // empty only at the end of the data.
+  std::string_view buffered();
+  void skip(size_t count) { at_ += count; }
 
  private:
   bool refill();
   Fill fill_;
   std::string buffer_;
+  size_t limit_ = 0;  // end of the buffered bytes, or where the end-of-file mark stands
   size_t at_ = 0;
-  bool ended_ = false;
+  bool ended_ = false;  // at the end of the data, or at the mark
 };
 
 }  // namespace tarvo

@@ -118,7 +118,7 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
   return s;
 }
 
-const std::vector<std::string>& FileSystem::entries(const std::string& dir, bool reload) {
+const FileSystem::Index& FileSystem::entries(const std::string& dir, bool reload) {
   auto it = cache_.find(dir);
   if (it != cache_.end() && !reload) return it->second;
   std::vector<std::string> names;
@@ -130,7 +130,13 @@ const std::vector<std::string>& FileSystem::entries(const std::string& dir, bool
     ::closedir(d);
   }
   std::sort(names.begin(), names.end());
-  return cache_[dir] = std::move(names);
+  Index index;
+  for (const auto& n : names) {
+    std::string key = text::upper(n);
+    index.any.emplace(key, n);
+    if (dos::visible_name(n)) index.dos.emplace(key, n);
+  }
+  return cache_[dir] = std::move(index);
 }
 
 std::optional<std::string> FileSystem::find_entry(const std::string& dir, const std::string& name,
@@ -139,13 +145,24 @@ std::optional<std::string> FileSystem::find_entry(const std::string& dir, const 
   std::string key = text::upper(name);
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && !refresh_on_miss) break;
-    for (const auto& e : entries(dir, pass == 1))
-      if (text::upper(e) == key && (!dos_names_only || dos::visible_name(e))) return e;
+    const Index& index = entries(dir, pass == 1);
+    const auto& names = dos_names_only ? index.dos : index.any;
+    if (auto it = names.find(key); it != names.end()) return it->second;
   }
   return std::nullopt;
 }
 
 void FileSystem::forget(const std::string& host_dir) { cache_.erase(host_dir); }
+
+void FileSystem::created(const std::string& host_path) {
+  auto at = host_path.find_last_of('/');
+  std::string dir = at == 0 ? "/" : host_path.substr(0, at), name = host_path.substr(at + 1);
+  auto it = cache_.find(dir);
+  if (it == cache_.end()) return;
+  std::string key = text::upper(name);
+  it->second.any.emplace(key, name);
+  if (dos::visible_name(name)) it->second.dos.emplace(key, name);
+}
 
 // Resolves the first count components as directories that must exist (76 otherwise);
 // lenient: missing ones are taken in lower case instead.
@@ -158,12 +175,18 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
       dir = parent_of(dir);
       continue;
     }
+    std::string key = dir + '\0' + part;
+    if (auto known = dirs_.find(key); known != dirs_.end()) {
+      dir = known->second;
+      continue;
+    }
     auto found = find_entry(dir, part, false, true);
     std::string next = join_host(dir, found ? *found : text::lower(part));
     if (!lenient) {
       struct stat st;
       if (::stat(next.c_str(), &st) != 0) fail_host(errno, 76);
       if (!S_ISDIR(st.st_mode)) fail(76);
+      dirs_[key] = next;
     }
     dir = next;
   }

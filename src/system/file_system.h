@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvo {
@@ -39,8 +40,12 @@ class FileSystem {
   // A missing directory or an invalid pattern gives none.
   std::vector<DirEntry> list(const std::string& dos_pattern);
 
-  void forget(const std::string& host_dir);  // after a create or delete there
-  void drop_caches() { cache_.clear(); }
+  void created(const std::string& host_path);  // a file the job made
+  void forget(const std::string& host_dir);    // after a delete there
+  void drop_caches() {
+    cache_.clear();
+    dirs_.clear();
+  }
 
  private:
   struct Split {
@@ -53,13 +58,20 @@ class FileSystem {
   std::string walk_dirs(const Split& s, size_t count, bool lenient);
   std::optional<std::string> find_entry(const std::string& dir, const std::string& name,
                                         bool dos_names_only, bool refresh_on_miss);
-  const std::vector<std::string>& entries(const std::string& dir, bool reload);
+  // A directory's entries by their upper-case names: the first in byte order of the
+  // names that differ only in case, among all names and among valid 8.3 names.
+  struct Index {
+    std::unordered_map<std::string, std::string> any, dos;
+  };
+  const Index& entries(const std::string& dir, bool reload);
 
   std::map<char, std::string> mapped_;
   std::map<char, std::string> drive_cwd_;
   char current_drive_ = 'C';
   std::string cwd_;
-  std::map<std::string, std::vector<std::string>> cache_;
+  std::unordered_map<std::string, Index> cache_;
+  std::unordered_map<std::string, std::string> dirs_;  // directory + NUL + component
+
 };
 
 std::string join_host(const std::string& dir, const std::string& name);

@@ -91,7 +91,7 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
     ::close(c->fd);
     fail(75);
   }
-  if (mode != Mode::Input) fs_.forget(dir_of(host));
+  if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) {
     off_t size = ::lseek(c->fd, 0, SEEK_END);

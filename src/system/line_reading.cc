@@ -9,17 +9,23 @@ std::string read_line(ByteSource& in) {
   if (in.at_end()) fail(62);
   std::string line;
   for (;;) {
-    int c = in.get();
-    if (c < 0) break;
-    if (c == '\r') {
-      if (in.peek() == '\n') in.get();
-      break;
+    std::string_view chunk = in.buffered();
+    if (chunk.empty()) return line;  // the end of the data ends the last line
+    size_t stop = 0;
+    while (stop < chunk.size() && chunk[stop] != '\r' && chunk[stop] != '\n' && chunk[stop] != 0)
+      ++stop;
+    if (stop == chunk.size()) stop = std::string_view::npos;
+    line.append(chunk.substr(0, stop));
+    if (stop == std::string_view::npos) {
+      in.skip(chunk.size());
+      continue;
     }
-    if (c == '\n') break;
-    if (c == 0) continue;
-    line += static_cast<char>(c);
+    char c = chunk[stop];
+    in.skip(stop + 1);
+    if (c == 0) continue;  // NUL bytes never become part of a line
+    if (c == '\r' && in.peek() == '\n') in.get();
+    return line;
   }
-  return line;
 }
 
 }  // namespace tarvo
