@@ -89,7 +89,13 @@ def main():
 
         make_base(root, [1], big)
         seconds, memory = run_tarvo(root)
-        print(f"one 100 MB message: {seconds:.2f} s  peak memory: {memory:.1f} MiB")
+        # A child's peak counts what it shared with this Python process before exec:
+        # /bin/true, started the same way, shows that floor.
+        with open(os.devnull, "wb") as null:
+            child = subprocess.Popen(["/bin/true"], stdout=null)
+            floor = os.wait4(child.pid, 0)[2].ru_maxrss / 1024
+        print(f"one 100 MB message: {seconds:.2f} s  peak memory: {memory:.1f} MiB"
+              f" (/bin/true started the same way: {floor:.1f} MiB)")
 
 
 if __name__ == "__main__":
