@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "decode/correction_requests.h"
+#include "decode/decoder_run.h"
+#include "support/errors.h"
+#include "support/fake_runner.h"
+#include "support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+class DecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tmp.path() / "parts");
+    fs::create_directories(tmp.path() / "decoded");
+    state.settings[4] = (tmp.path() / "parts").string();
+    state.settings[5] = (tmp.path() / "decoded").string();
+    state.settings[8] = tmp.path().string();
+  }
+  TempDir tmp;
+  InDir in{tmp.path()};
+  FileSystem names;
+  Files files{names};
+  Screen screen{Screen::Output::None};
+  FakeCommandRunner runner{names};
+  Platform p{names, files, screen, runner};
+  RunState state;
+};
+
+TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
+  for (auto n : {"picture.p01", "picture.p02", "program.p01", "notes.cor", "only.p02"})
+    write_bytes(tmp.path() / "parts" / n, "x");
+  decode_first_parts(state, p);
+  std::string parts = state.settings[4], decoded = (tmp.path() / "decoded").string();
+  std::vector<std::string> expected;
+  for (const auto& e : names.list(parts + "/*.P01"))
+    expected.push_back("7plus " + parts + "\\" + e.name + " -y -k > NUL @ " + decoded);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(runner.ran, expected);
+  EXPECT_EQ(screen.row(4), "Decoding ...");
+  EXPECT_EQ(state.current_item, names.list(parts + "/*.P01").back().name);
+  EXPECT_EQ(fs::current_path(), tmp.path() / "decoded");
+}
+
+TEST_F(DecodeTest, NoFirstPartLeavesAnEmptyFileList) {
+  decode_first_parts(state, p);
+  EXPECT_TRUE(runner.ran.empty());
+  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "");
+}
+
+TEST_F(DecodeTest, CommandLineLimit) {
+  // 19 characters plus setting 5 and the name: 124 runs, 125 does not.
+  std::string name = "abc.p01";
+  std::string dir = tmp.path().string() + "/" + std::string(124 - 19 - 7 - tmp.path().string().size() - 1, 'd');
+  fs::create_directories(dir);
+  write_bytes(fs::path(dir) / name, "x");
+  state.settings[4] = dir;
+  EXPECT_EQ(error_of([&] { decode_first_parts(state, p); }), 0);
+  files.close_all();
+  fs::rename(fs::path(dir) / name, fs::path(dir) / "abcd.p01");
+  EXPECT_EQ(error_of([&] { decode_first_parts(state, p); }), 5);
+  EXPECT_EQ(state.current_item, "ABCD.P01");
+}
+
+TEST_F(DecodeTest, ReportsGoToTheFirstMatchingSender) {
+  write_bytes(tmp.path() / "tarvo.ref",
+              "\"ICT\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"picture\",\"QQ3EF\"\r\n");
+  write_bytes(tmp.path() / "decoded" / "picture.err", " go_text. PICTURE.ERR\nline two\n");
+  write_bytes(tmp.path() / "decoded" / "other.err", "");
+  state.settings[0] = "QQ0BBS";
+  state.settings[7] = (tmp.path() / "mail.in").string();
+  names.change_dir(state.settings[5]);
+  send_error_reports(state, p);
+  EXPECT_EQ(read_bytes(tmp.path() / "mail.in"),
+            "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
+            "Please be so kind to send a correction file to :\r\nQQ0BBS @ QQ0BBS\r\n\r\n"
+            " go_text. PICTURE.ERR\r\nline two\r\n\r\n73's from QQ0BBS_BBS\r\n/EX\r\n");
+  EXPECT_EQ(state.error_report_count, 1);
+  EXPECT_EQ(screen.row(6), "PICTURE.ERR to QQ1AB");
+  std::string tmp_dir = tmp.path().string();
+  EXPECT_EQ(runner.ran, (std::vector<std::string>{
+                            "DEL " + tmp_dir + "\\TARVO.REF @ " + tmp_dir + "/decoded",
+                            "DEL *.ERR @ " + tmp_dir + "/decoded"}));
+}
+
+}  // namespace
+}  // namespace tarvo

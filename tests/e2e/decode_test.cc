@@ -1,0 +1,108 @@
+// End-to-end runs of decoding and correction requests with the stand-in decoder.
+#include <gtest/gtest.h>
+
+#include "support/bbs_tree.h"
+
+namespace tarvo::testing {
+namespace {
+
+std::string data(const std::string& name) { return read_bytes(fs::path(TARVO_TEST_DATA) / name); }
+
+std::string crlf(const std::string& lf_text) {
+  std::string out;
+  for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+std::string error_report(const std::string& to, const std::string& err, const std::string& body) {
+  return "SP " + to + " < QQ0BBS\r\nError report : " + err +
+         "\r\n\r\nHello OM,\r\n\r\nPlease be so kind to send a correction file to :\r\n"
+         "QQ0BBS @ QQ0BBS\r\n\r\n" + body + "\r\n73's from QQ0BBS_BBS\r\n/EX\r\n";
+}
+
+// The import file without the job report at its end.
+std::string reports_in(const BbsTree& bbs) {
+  std::string all = bbs.read(bbs.import_file());
+  return all.substr(0, all.find("SP QQ0SYS < TARVO\r\nTARVO Job Report"));
+}
+
+TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
+  BbsTree bbs;
+  for (int i = 1; i <= 3; ++i)
+    bbs.add_message(100 + i, i == 2 ? "QQ2CD" : "DL1XYZ",
+                    data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+  auto r = bbs.run({{"STANDIN_ERR_STEMS", "picture"},
+                    {"STANDIN_ERR_FILE", std::string(TARVO_TEST_DATA) + "/7plus/damaged/run1_cwd/picture.err"}});
+  std::string root = bbs.root().string();
+  EXPECT_EQ(bbs.read(bbs.log()),
+            "7plus [" + root + "/tarvo/parts/picture.p01] [-y] [-k] cwd=" + root + "/tarvo/decoded\n"
+            "SCAN [" + root + "/tarvo/decoded/*.*] [/NOMEM] [/NOPAUSE] [/REPORT] [" + root +
+                "/tarvo/scan.log] cwd=" + root + "/tarvo/parts\n");
+  EXPECT_EQ(reports_in(bbs),
+            error_report("DL1XYZ", "PICTURE.ERR", crlf(data("7plus/damaged/run1_cwd/picture.err"))));
+  EXPECT_NE(r.output.find("\nPICTURE.ERR to DL1XYZ\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bbs.decoded() / "picture.err"));
+  EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref"));
+  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of ERR files sended :  1 \r\n"),
+            std::string::npos);
+}
+
+TEST(Decode, MatchingByBaseNameInsideTheErrName) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> parts;  // marker name, sender
+    std::string err_stems;
+    std::string reports;
+  } cases[] = {
+      {"part of a longer name", {{"TEST.TXT", "QQ1AB"}}, "mytest", error_report("QQ1AB", "MYTEST.ERR", "")},
+      {"first record decides", {{"TE.TXT", "QQ1AB"}, {"TEST.TXT", "QQ2CD"}}, "test",
+       error_report("QQ1AB", "TEST.ERR", "")},
+      {"small letters never match the listing's capitals", {{"test.txt", "QQ1AB"}}, "test", ""},
+      {"no record for the ERR file", {{"OTHER.TXT", "QQ1AB"}}, "nomatch", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    int n = 1;
+    for (const auto& [name, sender] : c.parts)
+      bbs.add_message(n++, sender, " go_7+. 001 of 001 " + name + "  0001000\r\n");
+    std::string stems = c.err_stems;
+    write_bytes(bbs.root() / "empty.err", "");
+    // The stand-in fails on the named stems; ERR files for other names are laid out by hand.
+    if (stems == "mytest" || stems == "nomatch") write_bytes(bbs.decoded() / (stems + ".err"), "");
+    bbs.run({{"STANDIN_ERR_STEMS", stems}, {"STANDIN_ERR_FILE", (bbs.root() / "empty.err").string()}});
+    EXPECT_EQ(reports_in(bbs), c.reports);
+    for (auto& e : fs::directory_iterator(bbs.decoded()))
+      EXPECT_NE(e.path().extension(), ".err") << "every ERR file is deleted";
+  }
+}
+
+TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {
+  BbsTree bbs;
+  fs::create_directories(bbs.root() / "other");
+  bbs.settings[8] = "C:\\OTHER";
+  bbs.write_settings();
+  write_bytes(bbs.decoded() / "left.err", "from an earlier run\n");
+  bbs.run();
+  EXPECT_NE(masked(bbs.read(bbs.import_file()))
+                .find("( 53 ) during execution\r\nIn section :  7 Processing : LEFT.ERR\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(bbs.decoded() / "left.err")) << "left for the next run";
+}
+
+TEST(Decode, HostileNamesStartNothing) {
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 $(TOUCH).GIF  0001000\r\n");
+  // A decoder planted among the decoded files, and a PATH that names the current directory.
+  write_bytes(bbs.decoded() / "7plus", "#!/bin/sh\ntouch \"$HOME/planted-ran\"\ntouch planted-ran\n");
+  fs::permissions(bbs.decoded() / "7plus", fs::perms::owner_all);
+  bbs.run({{"PATH", std::string(".::decoded:") + TARVO_TEST_TOOLS + ":/usr/bin:/bin"}});
+  std::string root = bbs.root().string();
+  std::string log = bbs.read(bbs.log());
+  EXPECT_NE(log.find("7plus [" + root + "/tarvo/parts/$(touch).p01] [-y] [-k]"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(bbs.decoded() / "planted-ran"));
+  EXPECT_FALSE(fs::exists(bbs.job() / "planted-ran"));
+}
+
+}  // namespace
+}  // namespace tarvo::testing
