@@ -65,7 +65,9 @@ BbsTree::Result BbsTree::run(const std::map<std::string, std::string>& env) cons
 
 std::string masked(const std::string& text) {
   std::string out = std::regex_replace(text, std::regex("\\d\\d-\\d\\d-\\d\\d\\d\\d"), "MM-DD-YYYY");
-  return std::regex_replace(out, std::regex("\\d\\d:\\d\\d:\\d\\d"), "HH:MM:SS");
+  out = std::regex_replace(out, std::regex("\\d\\d:\\d\\d:\\d\\d"), "HH:MM:SS");
+  return std::regex_replace(out, std::regex("(Free disk space after job  : )[ -]\\d+ KBytes"),
+                            "$1 N KBytes");
 }
 
 }  // namespace tarvo::testing

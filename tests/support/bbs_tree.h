@@ -49,7 +49,7 @@ class BbsTree {
   int record_length_;
 };
 
-// Dates and times replaced by fixed marks, so whole outputs can be compared.
+// Dates, times and free kilobytes replaced by fixed marks, so whole outputs can be compared.
 std::string masked(const std::string& text);
 
 }  // namespace tarvo::testing
