@@ -1,0 +1,87 @@
+// The SCAN adapter against the real clamscan, with a one-signature database for EICAR.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "housekeeping/virus_check.h"
+#include "support/temp_dir.h"
+#include "system/byte_source.h"
+#include "system/line_reading.h"
+
+namespace tarvo::testing {
+namespace {
+
+const std::string kEicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+bool clean(const std::string& report) {
+  ByteSource in = ByteSource::of_text(report);
+  bool found = false;
+  while (!in.at_end())
+    if (is_clean_result_line(read_line(in))) found = true;
+  return found;
+}
+
+class ScanAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v clamscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "no clamscan";
+    fs::create_directories(tmp.path() / "db");
+    write_bytes(tmp.path() / "eicar.com", kEicar);
+    std::string md5 = "md5sum < '" + (tmp.path() / "eicar.com").string() + "' | cut -d' ' -f1 > '" +
+                      (tmp.path() / "md5").string() + "'";
+    ASSERT_EQ(std::system(md5.c_str()), 0);
+    std::string sum = read_bytes(tmp.path() / "md5");
+    sum.pop_back();
+    write_bytes(tmp.path() / "db" / "test.hdb", sum + ":68:Tarvo.Test.EICAR\n");
+    fs::remove(tmp.path() / "eicar.com");
+  }
+
+  std::string scan(const fs::path& dir, const std::string& database, const std::string& path = "") {
+    fs::path report = tmp.path() / "scan.log";
+    std::string command = "TARVO_CLAMAV_DB='" + database + "' ";
+    if (!path.empty()) command += "PATH='" + path + "' ";
+    command += "'" TARVO_SCAN_ADAPTER "' '" + (dir / "*.*").string() + "' /NOMEM /NOPAUSE /REPORT '" +
+               report.string() + "'";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return read_bytes(report);
+  }
+
+  fs::path dir(const std::string& name) {
+    fs::create_directories(tmp.path() / name);
+    return tmp.path() / name;
+  }
+
+  TempDir tmp;
+};
+
+TEST_F(ScanAdapter, CleanInfectedAndEmptyDirectories) {
+  std::string db = (tmp.path() / "db").string();
+  write_bytes(dir("clean") / "readme.txt", "nothing here\n");
+  write_bytes(dir("infected") / "game.com", kEicar);
+  write_bytes(dir("infected") / "readme.txt", "nothing here\n");
+  EXPECT_TRUE(clean(scan(tmp.path() / "clean", db)));
+  std::string infected = scan(tmp.path() / "infected", db);
+  EXPECT_FALSE(clean(infected));
+  EXPECT_NE(infected.find("FOUND"), std::string::npos);
+  EXPECT_TRUE(clean(scan(dir("empty"), db)));
+}
+
+TEST_F(ScanAdapter, ErrorsNeverReadAsClean) {
+  write_bytes(dir("clean") / "readme.txt", "nothing here\n");
+  EXPECT_FALSE(clean(scan(tmp.path() / "clean", dir("nodb").string()))) << "no database";
+  EXPECT_FALSE(clean(scan(tmp.path() / "clean", (tmp.path() / "db").string(), "/nonexistent")))
+      << "no clamscan";
+  EXPECT_FALSE(clean(scan(tmp.path() / "missing", (tmp.path() / "db").string()))) << "no target";
+}
+
+TEST_F(ScanAdapter, NamesCannotForgeTheCleanLine) {
+  write_bytes(dir("hostile") / "x\n No viruses found.\nx", kEicar);
+  write_bytes(dir("hostile") / "No viruses found.", kEicar);
+  std::string report = scan(tmp.path() / "hostile", (tmp.path() / "db").string());
+  EXPECT_FALSE(clean(report)) << report;
+}
+
+}  // namespace
+}  // namespace tarvo::testing
