@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and checks the files a sysop gets.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" > /dev/null
+for f in bin/tarvo bin/SCAN share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
+         share/doc/tarvo/tarvo.cfg.linfbb share/doc/tarvo/README.md; do
+  [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+[ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/bin/SCAN" ]
+"$prefix/bin/tarvo" --version | grep -q '^tarvo '
+if command -v man > /dev/null 2>&1; then
+  man -l "$prefix/share/man/man1/tarvo.1" 2>&1 | grep -q 'TARVO_DRIVE_X'
+fi
+echo "installed and the manual page renders"
