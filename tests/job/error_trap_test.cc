@@ -1,0 +1,74 @@
+#include "job/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include "bbsmail/import_message.h"
+#include "support/bbs_tree.h"
+#include "support/errors.h"
+#include "support/platform_fixture.h"
+
+namespace tarvo::testing {
+namespace {
+
+class ErrorTrapTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    state.settings[1] = "QQ0SYS";
+    state.settings[2] = "Sysop";
+    state.settings[7] = at("mail.in").string();
+    state.settings[8] = tmp.path().string();
+  }
+};
+
+TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
+  struct Case {
+    int16_t section;
+    const char* item;
+    int number;
+    const char* line7;
+    const char* line8;
+  } cases[] = {
+      {1, "", 53, "Unpredicteble error ( 53 ) during execution", "In section :  1 Processing : "},
+      {3, "", 61, "Unpredicteble error ( 61 ) during execution", "In section :  3 Processing : "},
+      {6, "PICTURE.P01", 5, "Unpredicteble error ( 5 ) during execution",
+       "In section :  6 Processing : PICTURE.P01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    fs::remove(at("mail.in"));
+    state.section = c.section;
+    state.current_item = c.item;
+    std::string step;
+    error_trap(state, p, c.number, step);
+    EXPECT_EQ(masked(read_bytes(at("mail.in"))),
+              std::string("SP QQ0SYS < TARVO\r\n*** TARVO ERROR ***\r\n\r\nHello Sysop,\r\n\r\n"
+                          "Error detected on MM-DD-YYYY HH:MM:SS\r\n") +
+                  c.line7 + "\r\n" + c.line8 + "\r\n\r\n/EX\r\n");
+  }
+}
+
+TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
+  open_import(state, p, 3);
+  files.write_line(3, "SP QQ1AB < QQ0BBS");
+  files.write_line(3, "Error report : PICTURE.ERR");
+  std::string step;
+  error_trap(state, p, 53, step);
+  std::string posted = read_bytes(at("mail.in"));
+  EXPECT_EQ(posted.substr(0, 66), "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\nSP QQ0SYS < TARVO\r\n");
+  EXPECT_FALSE(fs::exists(at("mail.lck")));
+}
+
+TEST_F(ErrorTrapTest, AFailureInsideTheTrapLeavesWithWhereItHappened) {
+  state.settings[7] = "";
+  std::string step;
+  EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 52);
+  EXPECT_EQ(step, "posting the error notice");
+  state.settings[7] = at("mail.in").string();
+  state.settings[8] = at("nowhere").string();
+  EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 76);
+  EXPECT_EQ(step, "changing to the job's directory");
+  EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "settings/scan_pointer.h"
+#include "settings/settings_file.h"
+#include "support/errors.h"
+#include "support/platform_fixture.h"
+
+namespace tarvo::testing {
+namespace {
+
+using Settings = std::array<std::string, 12>;
+
+class SettingsTest : public PlatformTest {};
+
+TEST_F(SettingsTest, PositionsCommentsAndBlanks) {
+  struct Case {
+    const char* what;
+    std::string file;
+    Settings settings;
+  } cases[] = {
+      {"comments take no position", "# head\r\nA\r\n# between\r\nB\r\n", {"A", "B"}},
+      {"an empty line takes one", "A\r\n\r\nC\r\n", {"A", "", "C"}},
+      {"blanks are kept; a blank before # makes a setting", " A \r\n #x\r\n", {" A ", " #x"}},
+      {"LF line ends", "A\nB\n", {"A", "B"}},
+      {"no line end on the last line", "A\r\nB", {"A", "B"}},
+      {"comments only", "# a\r\n# b\r\n", {}},
+      {"empty file", "", {}},
+      {"twelve fill every position; a thirteenth is ignored",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(at("TARVO.CFG"), c.file);
+    RunState fresh;
+    read_settings(fresh, p);
+    EXPECT_EQ(fresh.settings, c.settings);
+  }
+  fs::remove(at("TARVO.CFG"));
+  EXPECT_EQ(error_of([&] { read_settings(state, p); }), 53);
+}
+
+TEST_F(SettingsTest, ScanPointerReadAndSaved) {
+  struct Case {
+    const char* file;
+    int32_t pointer;
+    int error;
+  } cases[] = {{" 805 \r\n", 805, 0}, {"123", 123, 0},  {"-5", -5, 0},  {" 7 trailing words\r\n", 7, 0},
+               {"", 0, 62},         {"   ", 0, 62},   {"3000000000", 0, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    write_bytes(at("tarvo.ptr"), c.file);
+    RunState fresh;
+    EXPECT_EQ(error_of([&] { read_scan_pointer(fresh, p); }), c.error);
+    files.close_all();
+    if (c.error == 0) {
+      EXPECT_EQ(fresh.scan_pointer, c.pointer);
+      EXPECT_EQ(fresh.start_pointer, c.pointer);
+    }
+  }
+  state.settings[8] = tmp.path().string();
+  for (auto [value, text] : {std::pair{805, " 805 \r\n"}, {0, " 0 \r\n"}, {-5, "-5 \r\n"}}) {
+    save_scan_pointer(state, p, value);
+    EXPECT_EQ(read_bytes(at("tarvo.ptr")), text);
+    EXPECT_EQ(state.scan_pointer, value);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::testing

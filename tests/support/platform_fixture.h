@@ -1,0 +1,27 @@
+// A platform on a temporary directory, with a console model and a recording command runner.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "job/run_state.h"
+#include "support/fake_runner.h"
+#include "support/temp_dir.h"
+#include "system/platform.h"
+
+namespace tarvo::testing {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  fs::path at(const std::string& name) const { return tmp.path() / name; }
+
+  TempDir tmp;
+  InDir in{tmp.path()};
+  FileSystem names;
+  Files files{names};
+  Screen screen{Screen::Output::None};
+  FakeCommandRunner runner{names};
+  Platform p{names, files, screen, runner};
+  RunState state;
+};
+
+}  // namespace tarvo::testing
