@@ -3,8 +3,7 @@
 #include "decode/correction_requests.h"
 #include "decode/decoder_run.h"
 #include "support/errors.h"
-#include "support/fake_runner.h"
-#include "support/temp_dir.h"
+#include "support/platform_fixture.h"
 
 namespace tarvo {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-class DecodeTest : public ::testing::Test {
+class DecodeTest : public PlatformTest {
  protected:
   void SetUp() override {
     fs::create_directories(tmp.path() / "parts");
@@ -21,14 +20,6 @@ class DecodeTest : public ::testing::Test {
     state.settings[5] = (tmp.path() / "decoded").string();
     state.settings[8] = tmp.path().string();
   }
-  TempDir tmp;
-  InDir in{tmp.path()};
-  FileSystem names;
-  Files files{names};
-  Screen screen{Screen::Output::None};
-  FakeCommandRunner runner{names};
-  Platform p{names, files, screen, runner};
-  RunState state;
 };
 
 TEST_F(DecodeTest, EveryFirstPartInListingOrder) {

@@ -86,13 +86,20 @@ class RunnerTest : public ::testing::Test {
   std::string saved_path;
 };
 
-TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {
-  InDir in(tmp.path() / "job");
+// The job's platform with the host command runner, started in the tree's job directory.
+struct HostPlatform {
+  explicit HostPlatform(const fs::path& job) : in(job) {}
+  InDir in;
   FileSystem names;
-  Files files(names);
-  Screen screen(Screen::Output::None);
-  HostCommandRunner runner(names, files, screen);
+  Files files{names};
+  Screen screen{Screen::Output::None};
+  HostCommandRunner runner{names, files, screen};
   Platform p{names, files, screen, runner};
+};
+
+TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {
+  HostPlatform host(tmp.path() / "job");
+  Platform& p = host.p;
   p.run_command("record C:\\PARTS\\PICTURE.P01 C:\\PARTS\\NEW.P01 C:\\DEC\\*.* -y /NOMEM > NUL");
   std::string root = tmp.path().string();
   EXPECT_EQ(recorded(), root + "/Parts/Picture.P01|" + root + "/Parts/new.p01|" + root +
@@ -105,12 +112,9 @@ TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {
 }
 
 TEST_F(RunnerTest, MissingProgramsDelAndTheLineLimit) {
-  InDir in(tmp.path() / "job");
-  FileSystem names;
-  Files files(names);
-  Screen screen(Screen::Output::None);
-  HostCommandRunner runner(names, files, screen);
-  Platform p{names, files, screen, runner};
+  HostPlatform host(tmp.path() / "job");
+  Platform& p = host.p;
+  Screen& screen = host.screen;
   write_bytes(tmp.path() / "job" / "7plus", "#!/bin/sh\ntouch ran\n");
   fs::permissions(tmp.path() / "job" / "7plus", fs::perms::owner_all);
   p.run_command("7plus x");
