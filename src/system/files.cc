@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -17,6 +18,30 @@
 namespace tarvo {
 
 namespace {
+
+// The lock file held at this moment, for a run ended by a signal (a cron timeout, a
+// sysop's Ctrl-C): the BBS would hold off its import file for an hour otherwise.
+std::string held_lock;
+
+extern "C" void drop_lock_and_end(int signal_number) {
+  if (!held_lock.empty()) ::unlink(held_lock.c_str());
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void hold_lock(const std::string& lock) {
+  static const bool installed = [] {
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, drop_lock_and_end);
+    return true;
+  }();
+  (void)installed;
+  held_lock = lock;
+}
+
+void release_lock(const std::string& lock) {
+  ::unlink(lock.c_str());
+  if (held_lock == lock) held_lock.clear();
+}
 
 std::string dir_of(const std::string& host) {
   auto at = host.find_last_of('/');
@@ -37,7 +62,7 @@ Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
     if (c->fd >= 0) ::close(c->fd);
-    if (!c->lock.empty()) ::unlink(c->lock.c_str());
+    if (!c->lock.empty()) release_lock(c->lock);
   }
 }
 
@@ -124,6 +149,7 @@ void Files::open_append_locked(int channel, const std::string& name, const std::
     int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
+      hold_lock(lock);
       break;
     }
     if (errno != EEXIST) fail_host(errno, 76);
@@ -133,7 +159,7 @@ void Files::open_append_locked(int channel, const std::string& name, const std::
   try {
     open(channel, name, Mode::Append);
   } catch (...) {
-    ::unlink(lock.c_str());
+    release_lock(lock);
     throw;
   }
   channels_[channel]->lock = lock;
@@ -165,7 +191,7 @@ void Files::close(int channel) {
   }
   if (::close(c.fd) != 0 && failure == 0 && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
-  if (!c.lock.empty()) ::unlink(c.lock.c_str());
+  if (!c.lock.empty()) release_lock(c.lock);
   if (failure) fail(failure);
 }
 
@@ -194,7 +220,7 @@ void Files::write(int channel, const std::string& text) {
       std::string lock = c.lock;
       channels_[channel].reset();  // a write that finds the disk full closes that file
       ::close(fd);
-      if (!lock.empty()) ::unlink(lock.c_str());
+      if (!lock.empty()) release_lock(lock);
       throw;
     }
   }

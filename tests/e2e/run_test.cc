@@ -91,6 +91,26 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
   }
 }
 
+TEST(ErrorTrap, ImportFileThatCannotBeWritten) {
+  struct Case {
+    const char* setting;
+    const char* console;
+  } cases[] = {
+      {"", "Bad file name or number (error trap: posting the error notice)"},
+      {"C:\\NOWHERE\\MAIL.IN", "Path not found (error trap: posting the error notice)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    BbsTree bbs;
+    bbs.settings[7] = c.setting;
+    bbs.write_settings();
+    auto r = bbs.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find(std::string("\n") + c.console + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
+  }
+}
+
 TEST(ErrorTrap, SettingNineNamingNoDirectory) {
   BbsTree bbs;
   bbs.settings[8] = "C:\\NOWHERE";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <thread>
 
@@ -188,6 +191,20 @@ TEST_F(FilesTest, LockFileHeldWhileTheChannelIsOpen) {
   files.open_append_locked(1, "MAIL.IN", "mail.lck", 10);
   bbs.join();
   files.close_all();
+  EXPECT_FALSE(fs::exists(at("mail.lck")));
+}
+
+TEST_F(FilesTest, ALockHeldWhenASignalEndsTheRunIsRemoved) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    files.open_append_locked(1, "MAIL.IN", "mail.lck", 0);
+    files.write_line(1, "SP X < Y");
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_FALSE(fs::exists(at("mail.lck")));
 }
 
