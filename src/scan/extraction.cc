@@ -30,8 +30,6 @@ void copy_to_end(Platform& p, std::string& current_line) {
 
 }  // namespace
 
-void open_part_reference_for_scan(Platform& p) { open_part_reference(p); }
-
 bool is_part_marker(const std::string& line) { return text::position(line, "go_7+.") > 0; }
 
 bool is_correction_marker(const std::string& line) {

@@ -8,8 +8,6 @@
 
 namespace tarvo {
 
-void open_part_reference_for_scan(Platform& p);
-
 bool is_part_marker(const std::string& line);
 bool is_correction_marker(const std::string& line);
 std::string base_name_of(const std::string& marker);    // error 5 without a usable point

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "scan/extraction.h"
+#include "settings/part_reference.h"
 #include "system/error.h"
 #include "system/number_form.h"
 #include "system/text.h"
@@ -55,7 +56,7 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 }  // namespace
 
 int32_t scan_message_base(RunState& state, Platform& p) {
-  open_part_reference_for_scan(p);
+  open_part_reference(p);
   std::string path = text::left(state.setting(7), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
