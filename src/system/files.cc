@@ -105,9 +105,11 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
       c->fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       break;
     case Mode::Random:
-      c->fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (c->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        c->fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      // The job only reads records: an existing file (the BBS's own) is never opened
+      // for writing; a missing one is created empty.
+      c->fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      if (c->fd < 0 && errno == ENOENT)
+        c->fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       break;
   }
   if (c->fd < 0) fail_host(errno);
