@@ -162,7 +162,7 @@ TEST(Scan, MessageBasesPast32767Records) {
     std::string record(194, '\0');
     record[0] = n == 32800 ? 'P' : '\0';
     for (int i = 0; i < 4; ++i) record[2 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    record.replace(62, 6, "QQ1AB");
+    record.replace(62, 5, "QQ1AB");
     all += record;
   }
   write_bytes(bbs.dirmes(), all);
