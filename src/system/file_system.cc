@@ -203,11 +203,6 @@ std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
   return join_host(dir, found ? *found : text::lower(name));
 }
 
-std::string FileSystem::dir_path(const std::string& dos) {
-  Split s = split(dos);
-  return walk_dirs(s, s.parts.size(), false);
-}
-
 std::string FileSystem::parent_dir(const std::string& dos) {
   Split s = split(dos);
   return walk_dirs(s, s.parts.empty() ? 0 : s.parts.size() - 1, false);

@@ -26,7 +26,6 @@ class FileSystem {
   // spelling, else the new name in lower case. Error 64 for a refused name, 76 for a
   // missing directory, 68 for a drive mapped to nothing.
   std::string file_path(const std::string& dos, bool must_exist);
-  std::string dir_path(const std::string& dos);  // an existing directory, else 76
   std::string parent_dir(const std::string& dos);  // the directory a file path names
   // Host path for a command argument: existing entries as the host spells them,
   // the rest in lower case, wildcards in the last component as given.
