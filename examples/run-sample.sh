@@ -50,14 +50,19 @@ echo
 import="$sample/fbb/mail/mail.in"
 before=0
 [ -f "$import" ] && before=$(wc -c < "$import")
-(cd "$sample/tarvo" && TARVO_DRIVE_C="$sample" PATH="$(cd "$bin" && pwd):$PATH" "$tarvo")
+screen="$sample/screen.txt"
+(cd "$sample/tarvo" && TARVO_DRIVE_C="$sample" PATH="$(cd "$bin" && pwd):$PATH" "$tarvo") | tee "$screen"
 
 show_dir() {
   listing=$(ls -l "$1" | sed 1d | grep -v ' files.dat$' || true)
   if [ -n "$listing" ]; then echo "$listing" | sed 's/^/  /'; else echo "  (none)"; fi
 }
 echo
-echo "== Files collected in C:\\TARVO\\PARTS"
+echo "== Messages this run took 7PLUS parts and correction files from"
+found=$(grep -E '\[(7\+|COR) found\]' "$screen" || true)
+if [ -n "$found" ]; then echo "$found" | sed 's/^/  /'; else echo "  (none)"; fi
+echo
+echo "== Left in C:\\TARVO\\PARTS (the decoder deletes the parts it used)"
 show_dir "$sample/tarvo/parts"
 echo
 echo "== Decoded files in C:\\TARVO\\DECODED"
