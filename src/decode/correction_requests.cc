@@ -2,6 +2,7 @@
 #include "decode/correction_requests.h"
 
 #include "bbsmail/import_message.h"
+#include "settings/part_reference.h"
 #include "system/file_list.h"
 #include "system/text.h"
 
@@ -9,7 +10,7 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kListChannel = 1, kReferenceChannel = 2, kImportChannel = 3, kErrChannel = 4;
+constexpr int kListChannel = 1, kImportChannel = 3, kErrChannel = 4;
 
 void post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {

@@ -279,9 +279,7 @@ int64_t Files::length(int channel) {
   return st.st_size;
 }
 
-void Files::remove_if_present(const std::string& pattern) {
-  if (!fs_.list(pattern).empty()) remove(pattern);
-}
+void Files::remove_if_present(const std::string& pattern) { remove_entries(fs_.list(pattern)); }
 
 void Files::remove(const std::string& pattern) {
   if (pattern.empty()) fail(52);
@@ -290,6 +288,10 @@ void Files::remove(const std::string& pattern) {
     fs_.parent_dir(pattern);  // a missing directory is 76, not 53
     fail(53);
   }
+  remove_entries(matching);
+}
+
+void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
     if (open_on(e.host)) fail(55);
     if (e.read_only) fail(75);

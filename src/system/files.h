@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system/byte_source.h"
 #include "system/file_system.h"
@@ -55,6 +56,7 @@ class Files {
   };
   Channel& get(int channel);
   bool open_on(const std::string& host) const;
+  void remove_entries(const std::vector<DirEntry>& matching);
   void flush(Channel& c);
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, 256> channels_{};
