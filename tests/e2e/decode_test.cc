@@ -6,14 +6,6 @@
 namespace tarvo::testing {
 namespace {
 
-std::string data(const std::string& name) { return read_bytes(fs::path(TARVO_TEST_DATA) / name); }
-
-std::string crlf(const std::string& lf_text) {
-  std::string out;
-  for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
 std::string error_report(const std::string& to, const std::string& err, const std::string& body) {
   return "SP " + to + " < QQ0BBS\r\nError report : " + err +
          "\r\n\r\nHello OM,\r\n\r\nPlease be so kind to send a correction file to :\r\n"
@@ -30,7 +22,7 @@ TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
   BbsTree bbs;
   for (int i = 1; i <= 3; ++i)
     bbs.add_message(100 + i, i == 2 ? "QQ2CD" : "DL1XYZ",
-                    data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+                    test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
   auto r = bbs.run({{"STANDIN_ERR_STEMS", "picture"},
                     {"STANDIN_ERR_FILE", std::string(TARVO_TEST_DATA) + "/7plus/damaged/run1_cwd/picture.err"}});
   std::string root = bbs.root().string();
@@ -39,7 +31,7 @@ TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
             "SCAN [" + root + "/tarvo/decoded/*.*] [/NOMEM] [/NOPAUSE] [/REPORT] [" + root +
                 "/tarvo/scan.log] cwd=" + root + "/tarvo/parts\n");
   EXPECT_EQ(reports_in(bbs),
-            error_report("DL1XYZ", "PICTURE.ERR", crlf(data("7plus/damaged/run1_cwd/picture.err"))));
+            error_report("DL1XYZ", "PICTURE.ERR", crlf(test_data("7plus/damaged/run1_cwd/picture.err"))));
   EXPECT_NE(r.output.find("\nPICTURE.ERR to DL1XYZ\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs.decoded() / "picture.err"));
   EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref"));

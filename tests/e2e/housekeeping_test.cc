@@ -6,8 +6,6 @@
 namespace tarvo::testing {
 namespace {
 
-std::string data(const std::string& name) { return read_bytes(fs::path(TARVO_TEST_DATA) / name); }
-
 TEST(Purge, FilesOlderThanSettingTenGo) {
   struct Case {
     const char* days_kept;
@@ -146,9 +144,9 @@ TEST(JobReport, SettingElevenAndTheJobLog) {
 TEST(FullRun, EverySectionFromAFreshTree) {
   BbsTree bbs;
   for (int i = 1; i <= 3; ++i)
-    bbs.add_message(100 + i, "DL1XYZ", data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
   bbs.add_message(104, "QQ0BBS", "from the BBS\r\n");
-  bbs.add_message(105, "QQ5XY", data("7plus/damaged/picture_cor_msg.txt"));
+  bbs.add_message(105, "QQ5XY", test_data("7plus/damaged/picture_cor_msg.txt"));
   write_bytes(bbs.parts() / "stale.p02", "old");
   age_file(bbs.parts() / "stale.p02", 30);
   auto r = bbs.run({{"STANDIN_ERR_STEMS", "picture"},
@@ -162,9 +160,7 @@ TEST(FullRun, EverySectionFromAFreshTree) {
             "Decoding ...\nPICTURE.P01\nSending ERR-reports\nPICTURE.ERR to DL1XYZ\n"
             "Deleting old 7+ files ...\nSTALE.P02\nChecking for virusses\n"
             "Writing job result to logfile ...\nAll done. 73's...\n");
-  std::string err = data("7plus/damaged/run1_cwd/picture.err");
-  std::string err_crlf;
-  for (char c : err) err_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string err_crlf = crlf(test_data("7plus/damaged/run1_cwd/picture.err"));
   std::string expected =
       "SP DL1XYZ < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
       "Please be so kind to send a correction file to :\r\nQQ0BBS @ QQ0BBS\r\n\r\n" + err_crlf +

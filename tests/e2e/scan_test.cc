@@ -8,8 +8,6 @@ namespace {
 
 const std::map<std::string, std::string> kKeepParts{{"STANDIN_KEEP", "1"}};
 
-std::string data(const std::string& name) { return read_bytes(fs::path(TARVO_TEST_DATA) / name); }
-
 // What the job makes of a message: its text from the marker line on, every line CR LF.
 std::string from_marker(const std::string& message, const std::string& marker) {
   std::string rest = message.substr(message.find(marker));
@@ -53,17 +51,17 @@ TEST(Scan, SelectionOfRecordsAndTheSavedPointer) {
 TEST(Scan, RealPartsComeOutByteForByte) {
   BbsTree bbs;
   for (int i = 1; i <= 3; ++i)
-    bbs.add_message(100 + i, "DL1XYZ", data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
-  bbs.add_message(104, "DL1XYZ", data("7plus/damaged/picture_cor_msg.txt"));
-  bbs.add_message(105, "DL1XYZ", data("7plus/damaged/picture_cor_msg.txt"));
+    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+  bbs.add_message(104, "DL1XYZ", test_data("7plus/damaged/picture_cor_msg.txt"));
+  bbs.add_message(105, "DL1XYZ", test_data("7plus/damaged/picture_cor_msg.txt"));
   auto r = bbs.run(kKeepParts);
   for (int i = 1; i <= 3; ++i) {
     std::string part = "picture.p0" + std::to_string(i);
     SCOPED_TRACE(part);
-    std::string message = data("7plus/bbs_msgs/" + part);
+    std::string message = test_data("7plus/bbs_msgs/" + part);
     EXPECT_EQ(bbs.read(bbs.parts() / part), from_marker(message, " go_7+."));
   }
-  std::string correction = from_marker(data("7plus/damaged/picture_cor_msg.txt"), " go_text.");
+  std::string correction = from_marker(test_data("7plus/damaged/picture_cor_msg.txt"), " go_text.");
   EXPECT_EQ(bbs.read(bbs.parts() / "picture.cor"), correction + correction) << "appended twice";
   EXPECT_NE(r.output.find("M_000101.MES [7+ found]\n"), std::string::npos);
   EXPECT_NE(r.output.find("M_000104.MES [COR found]\n"), std::string::npos);

@@ -63,6 +63,16 @@ BbsTree::Result BbsTree::run(const std::map<std::string, std::string>& env) cons
   return r;
 }
 
+std::string test_data(const std::string& name) {
+  return read_bytes(fs::path(TARVO_TEST_DATA) / name);
+}
+
+std::string crlf(const std::string& lf_text) {
+  std::string out;
+  for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 std::string masked(const std::string& text) {
   std::string out = std::regex_replace(text, std::regex("\\d\\d-\\d\\d-\\d\\d\\d\\d"), "MM-DD-YYYY");
   out = std::regex_replace(out, std::regex("\\d\\d:\\d\\d:\\d\\d"), "HH:MM:SS");

@@ -49,6 +49,11 @@ class BbsTree {
   int record_length_;
 };
 
+// A file of the project's test data (tests/data), byte for byte.
+std::string test_data(const std::string& name);
+// LF line ends made CR LF, as the job writes every line.
+std::string crlf(const std::string& lf_text);
+
 // Dates, times and free kilobytes replaced by fixed marks, so whole outputs can be compared.
 std::string masked(const std::string& text);
 
