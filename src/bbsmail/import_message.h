@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

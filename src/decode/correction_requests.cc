@@ -3,6 +3,7 @@
 
 #include "bbsmail/import_message.h"
 #include "settings/part_reference.h"
+#include "state/channels.h"
 #include "system/file_list.h"
 #include "system/text.h"
 
@@ -10,29 +11,27 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kListChannel = 1, kImportChannel = 3, kErrChannel = 4;
-
 void post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {
-  open_import(state, p, kImportChannel);
+  open_import(state, p, kMessageChannel);
   count_one(state.error_report_count);
   p.screen.locate(6, 1);
   p.screen.print(err_name + " to " + sender);
-  const std::string& bbs = state.setting(1);
+  const std::string& bbs = state.setting(Setting::BbsCall);
   for (const std::string& line :
        {address_line(sender, bbs), "Error report : " + err_name, std::string(),
         std::string("Hello OM,"), std::string(),
         std::string("Please be so kind to send a correction file to :"), bbs + " @ " + bbs,
         std::string()})
-    p.files.write_line(kImportChannel, line);
-  p.files.open(kErrChannel, err_name, Mode::Input);
-  while (!p.files.at_end(kErrChannel))
-    p.files.write_line(kImportChannel, p.files.read_line(kErrChannel));
-  p.files.close(kErrChannel);
-  p.files.write_line(kImportChannel, "");
-  p.files.write_line(kImportChannel, "73's from " + bbs + "_BBS");
-  p.files.write_line(kImportChannel, "/EX");
-  p.files.close(kImportChannel);
+    p.files.write_line(kMessageChannel, line);
+  p.files.open(kCopyChannel, err_name, Mode::Input);
+  while (!p.files.at_end(kCopyChannel))
+    p.files.write_line(kMessageChannel, p.files.read_line(kCopyChannel));
+  p.files.close(kCopyChannel);
+  p.files.write_line(kMessageChannel, "");
+  p.files.write_line(kMessageChannel, "73's from " + bbs + "_BBS");
+  p.files.write_line(kMessageChannel, "/EX");
+  p.files.close(kMessageChannel);
 }
 
 }  // namespace
@@ -41,12 +40,12 @@ void send_error_reports(RunState& state, Platform& p) {
   p.screen.locate(5, 1);
   p.screen.print("Sending ERR-reports");
   make_file_list(p.fs, p.files, "*.ERR");
-  p.files.open(kListChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kListChannel)) {
-    std::string err_name = p.files.read_field(kListChannel);
-    p.files.read_field(kListChannel);
+  p.files.open(kMainChannel, "files.dat", Mode::Input);
+  while (!p.files.at_end(kMainChannel)) {
+    std::string err_name = p.files.read_field(kMainChannel);
+    p.files.read_field(kMainChannel);
     state.current_item = err_name;
-    p.files.open(kReferenceChannel, state.setting(9) + "\\TARVO.REF", Mode::Input);
+    p.files.open(kReferenceChannel, state.setting(Setting::JobDir) + "\\TARVO.REF", Mode::Input);
     while (!p.files.at_end(kReferenceChannel)) {
       std::string base = p.files.read_field(kReferenceChannel);
       std::string sender = p.files.read_field(kReferenceChannel);
@@ -57,8 +56,8 @@ void send_error_reports(RunState& state, Platform& p) {
     }
     p.files.close(kReferenceChannel);
   }
-  p.files.close(kListChannel);
-  p.run_command("DEL " + state.setting(9) + "\\TARVO.REF");
+  p.files.close(kMainChannel);
+  p.run_command("DEL " + state.setting(Setting::JobDir) + "\\TARVO.REF");
   p.run_command("DEL *.ERR");
 }
 

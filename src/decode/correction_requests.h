@@ -1,7 +1,7 @@
 // Section 7: an error report to the sender of every file the decoder could not complete.
 #pragma once
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

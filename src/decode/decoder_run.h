@@ -1,7 +1,7 @@
 // Section 6: every first part in the parts directory handed to the decoder 7plus.
 #pragma once
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

@@ -2,6 +2,7 @@
 #include "housekeeping/disk_guard.h"
 
 #include "bbsmail/import_message.h"
+#include "state/channels.h"
 #include "system/clock.h"
 #include "system/disk_free.h"
 #include "system/number_form.h"
@@ -15,18 +16,19 @@ bool space_too_low(int64_t free_kilobytes, double limit) {
 
 bool disk_space_low(RunState& state, Platform& p) {
   state.start_free_space = free_space();
-  if (!space_too_low(free_kilobytes(state.start_free_space), number_value(state.setting(4))))
+  double limit = number_value(state.setting(Setting::LeastFreeKilobytes));
+  if (!space_too_low(free_kilobytes(state.start_free_space), limit))
     return false;
-  open_import(state, p, 1);
-  p.files.write_line(1, sysop_address(state));
-  p.files.write_line(1, "*** TARVO WARNING : DISK SPACE ***");
-  p.files.write_line(1, "");
-  p.files.write_line(1, "Hello " + state.setting(3) + ",");
-  p.files.write_line(1, "");
-  p.files.write_line(1, "Error on " + date_text() + " " + time_text());
-  p.files.write_line(1, "Tarvo is disabled due to low disk space. (" +
+  open_import(state, p, kMainChannel);
+  p.files.write_line(kMainChannel, sysop_address(state));
+  p.files.write_line(kMainChannel, "*** TARVO WARNING : DISK SPACE ***");
+  p.files.write_line(kMainChannel, "");
+  p.files.write_line(kMainChannel, "Hello " + state.setting(Setting::SysopName) + ",");
+  p.files.write_line(kMainChannel, "");
+  p.files.write_line(kMainChannel, "Error on " + date_text() + " " + time_text());
+  p.files.write_line(kMainChannel, "Tarvo is disabled due to low disk space. (" +
                             printed_real(state.start_free_space) + ")");
-  p.files.write_line(1, "/EX");
+  p.files.write_line(kMainChannel, "/EX");
   p.files.close_all();
   return true;
 }

@@ -1,6 +1,7 @@
 // Purge by age in whole days, judged by each part file's last-change date.
 #include "housekeeping/purge.h"
 
+#include "state/channels.h"
 #include "system/clock.h"
 #include "system/day_number.h"
 #include "system/file_list.h"
@@ -15,14 +16,14 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 void purge_old_parts(RunState& state, Platform& p) {
   p.screen.locate(6, 1);
   p.screen.print("Deleting old 7+ files ...");
-  p.fs.change_dir(state.setting(5));
+  p.fs.change_dir(state.setting(Setting::PartsDir));
   make_file_list(p.fs, p.files, "*.P*");
   int32_t today = round_to_32(day_number(date_text()));
-  double days_kept = number_value(state.setting(10));
-  p.files.open(1, "files.dat", Mode::Input);
-  while (!p.files.at_end(1)) {
-    std::string name = p.files.read_field(1);
-    std::string date = p.files.read_field(1);
+  double days_kept = number_value(state.setting(Setting::DaysKept));
+  p.files.open(kMainChannel, "files.dat", Mode::Input);
+  while (!p.files.at_end(kMainChannel)) {
+    std::string name = p.files.read_field(kMainChannel);
+    std::string date = p.files.read_field(kMainChannel);
     state.current_item = name;
     p.screen.locate(7, 1);
     p.screen.print(name);

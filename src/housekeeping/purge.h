@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

@@ -2,6 +2,7 @@
 #include "job/error_trap.h"
 
 #include "bbsmail/import_message.h"
+#include "state/channels.h"
 #include "system/clock.h"
 #include "system/number_form.h"
 
@@ -11,18 +12,18 @@ void error_trap(RunState& state, Platform& p, int number, std::string& step) {
   step = "closing the files";
   p.files.close_all();
   step = "posting the error notice";
-  open_import(state, p, 1);
+  open_import(state, p, kMainChannel);
   for (const std::string& line :
        {sysop_address(state), std::string("*** TARVO ERROR ***"), std::string(),
-        "Hello " + state.setting(3) + ",", std::string(),
+        "Hello " + state.setting(Setting::SysopName) + ",", std::string(),
         "Error detected on " + date_text() + " " + time_text(),
         "Unpredicteble error (" + printed(number) + ") during execution",
         "In section : " + printed(state.section) + "Processing : " + state.current_item,
         std::string(), std::string("/EX")})
-    p.files.write_line(1, line);
+    p.files.write_line(kMainChannel, line);
   p.files.close_all();
   step = "changing to the job's directory";
-  p.fs.change_dir(state.setting(9));
+  p.fs.change_dir(state.setting(Setting::JobDir));
 }
 
 }  // namespace tarvo

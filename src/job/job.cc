@@ -69,7 +69,7 @@ void run_job(RunState& s, Platform& p) {
   } catch (const BasicError& e) {
     number = e.number();
   } catch (const std::bad_alloc&) {
-    number = 14;
+    number = static_cast<int>(Error::OutOfStringSpace);
   }
   if (number == 0) return;
   std::string step;

@@ -1,7 +1,7 @@
 // One run of the job: the main sequence of sections 1 to 8 over one run state.
 #pragma once
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

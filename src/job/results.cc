@@ -2,6 +2,7 @@
 #include "job/results.h"
 
 #include "bbsmail/import_message.h"
+#include "state/channels.h"
 #include "system/clock.h"
 #include "system/disk_free.h"
 #include "system/number_form.h"
@@ -32,20 +33,20 @@ void write_results_block(const RunState& state, Platform& p, int channel) {
 void write_job_log(const RunState& state, Platform& p) {
   p.screen.locate(9, 1);
   p.screen.print("Writing job result to logfile ...");
-  p.files.open(1, state.setting(9) + "\\tarvo.log", Mode::Output);
-  write_results_block(state, p, 1);
+  p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
+  write_results_block(state, p, kMainChannel);
   p.files.close_all();
 }
 
 void post_job_report(const RunState& state, Platform& p) {
-  if (text::upper(text::left(state.setting(11), 1)) != "Y") return;
-  open_import(state, p, 1);
-  p.files.write_line(1, sysop_address(state));
-  p.files.write_line(1, "TARVO Job Report " + date_text());
-  write_results_block(state, p, 1);
-  p.files.write_line(1, "");
-  p.files.write_line(1, "73's from TARVO-server @ " + state.setting(1));
-  p.files.write_line(1, "/EX");
+  if (text::upper(text::left(state.setting(Setting::JobReport), 1)) != "Y") return;
+  open_import(state, p, kMainChannel);
+  p.files.write_line(kMainChannel, sysop_address(state));
+  p.files.write_line(kMainChannel, "TARVO Job Report " + date_text());
+  write_results_block(state, p, kMainChannel);
+  p.files.write_line(kMainChannel, "");
+  p.files.write_line(kMainChannel, "73's from TARVO-server @ " + state.setting(Setting::BbsCall));
+  p.files.write_line(kMainChannel, "/EX");
   p.files.close_all();
 }
 

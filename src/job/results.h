@@ -1,7 +1,7 @@
 // The job results block: the job log tarvo.log, and the job report when setting 11 asks.
 #pragma once
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "settings/part_reference.h"
+#include "state/channels.h"
 #include "system/error.h"
 #include "system/text.h"
 
@@ -11,20 +12,17 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kMessageChannel = 3;
-constexpr int kOutputChannel = 4;
-
 // Names come from any station on the air: a name is a name, never a path.
 void refuse_path(const std::string& name) {
-  if (name.find_first_of("\\/:") != std::string::npos) fail(64);
+  if (name.find_first_of("\\/:") != std::string::npos) fail(Error::BadFileName);
 }
 
 // Leaves the message's last line as the current line, for the correction test after a part.
 void copy_to_end(Platform& p, std::string& current_line) {
-  p.files.write_line(kOutputChannel, current_line);
+  p.files.write_line(kCopyChannel, current_line);
   while (!p.files.at_end(kMessageChannel)) {
     current_line = p.files.read_line(kMessageChannel);
-    p.files.write_line(kOutputChannel, current_line);
+    p.files.write_line(kCopyChannel, current_line);
   }
 }
 
@@ -39,7 +37,7 @@ bool is_correction_marker(const std::string& line) {
 std::string base_name_of(const std::string& marker) {
   int point = text::position(marker, ".", 10);
   int count = point - 20;
-  if (count < 0) fail(5);
+  if (count < 0) fail(Error::IllegalFunctionCall);
   return text::middle(text::trim_leading(marker), 19, count);
 }
 
@@ -69,25 +67,25 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
     if (is_part_marker(line)) {
       std::string base = base_name_of(line);
       refuse_path(base);
-      std::string part_file = state.setting(5) + "\\" + base + ".P" + part_number_of(line);
+      std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + part_number_of(line);
       p.screen.locate(4, 14);
       p.screen.print("[7+ found]");
       count_one(state.part_count);
-      p.files.open(kOutputChannel, part_file, Mode::Output);
+      p.files.open(kCopyChannel, part_file, Mode::Output);
       copy_to_end(p, line);
-      p.files.close(kOutputChannel);
+      p.files.close(kCopyChannel);
       add_part_reference(p, base, sender);
     }
     if (is_correction_marker(line)) {
       std::string name = correction_name_of(line);
       refuse_path(name);
-      if (name.empty()) fail(64);
+      if (name.empty()) fail(Error::BadFileName);
       p.screen.locate(4, 14);
       p.screen.print("[COR found]");
       count_one(state.correction_count);
-      p.files.open(kOutputChannel, state.setting(5) + "\\" + name, Mode::Append);
+      p.files.open(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
       copy_to_end(p, line);
-      p.files.close(kOutputChannel);
+      p.files.close(kCopyChannel);
     }
   }
   p.files.close(kMessageChannel);

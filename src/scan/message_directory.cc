@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "scan/extraction.h"
+#include "state/channels.h"
 #include "settings/part_reference.h"
 #include "system/error.h"
 #include "system/number_form.h"
@@ -23,7 +24,7 @@ DirRecord decode_record(const std::string& bytes, const RecordLayout& layout) {
     raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
-  if (number < INT32_MIN || number > INT32_MAX) fail(6);
+  if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
   r.number = static_cast<int32_t>(number);
   std::string field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
   auto nul = field.find('\0');
@@ -38,18 +39,16 @@ std::string message_file_name(int32_t number) {
 
 namespace {
 
-constexpr int kDirectoryChannel = 1;
-
 RecordLayout layout_of(Platform& p, const std::string& path) {
-  p.files.open(kDirectoryChannel, path, Mode::Random, 1);
-  int64_t length = p.files.length(kDirectoryChannel);
+  p.files.open(kMainChannel, path, Mode::Random, 1);
+  int64_t length = p.files.length(kMainChannel);
   const char* forced = std::getenv("TARVO_DIRMES_RECORD");
   std::optional<std::string> force;
   if (forced && *forced) force = forced;
   RecordLayout layout = choose_layout(length, force, [&](int64_t offset) {
-    return static_cast<unsigned char>(p.files.record(kDirectoryChannel, offset + 1)[0]);
+    return static_cast<unsigned char>(p.files.record(kMainChannel, offset + 1)[0]);
   });
-  p.files.close(kDirectoryChannel);
+  p.files.close(kMainChannel);
   return layout;
 }
 
@@ -57,22 +56,22 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 
 int32_t scan_message_base(RunState& state, Platform& p) {
   open_part_reference(p);
-  std::string path = text::left(state.setting(7), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+  std::string path = text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
-  p.files.open(kDirectoryChannel, path, Mode::Random, layout.length);
-  int64_t count = p.files.length(kDirectoryChannel) / layout.length;
+  p.files.open(kMainChannel, path, Mode::Random, layout.length);
+  int64_t count = p.files.length(kMainChannel) / layout.length;
   int32_t last = 0;
   for (int64_t position = 1; position <= count; ++position) {
-    DirRecord r = decode_record(p.files.record(kDirectoryChannel, position), layout);
+    DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
     last = r.number;
-    if (r.kind == 0 || r.sender == state.setting(1) || r.number <= state.scan_pointer) continue;
+    if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;
     p.screen.locate(4, 1);
     p.screen.print(name + text::blanks(15));
     std::string digits = text::trim_leading(number_text(r.number));
-    state.current_item = state.setting(7) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
+    state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
     extract_message(state, p, state.current_item, r.sender);
   }
   p.files.close_all();

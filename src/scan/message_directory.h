@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

@@ -1,6 +1,7 @@
 // Part reference records: base name and sender call as a quoted-field record.
 #include "settings/part_reference.h"
 
+#include "state/channels.h"
 #include "system/file_list.h"
 
 namespace tarvo {

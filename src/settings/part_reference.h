@@ -7,8 +7,6 @@
 
 namespace tarvo {
 
-constexpr int kReferenceChannel = 2;
-
 void open_part_reference(Platform& p);  // emptied, in the start directory
 void add_part_reference(Platform& p, const std::string& base_name, const std::string& sender);
 

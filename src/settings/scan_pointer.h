@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

@@ -1,7 +1,7 @@
 // The settings file tarvo.cfg: twelve settings known only by their position.
 #pragma once
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {

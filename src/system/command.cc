@@ -99,7 +99,7 @@ void HostCommandRunner::del(const ParsedCommand& command) {
   try {
     files_.remove(command.words[1]);
   } catch (const BasicError& e) {
-    screen_.print(e.number() == 53 ? "File not found" : error_text(e.number()));
+    screen_.print(e.error() == Error::FileNotFound ? "File not found" : error_text(e.number()));
   }
 }
 
@@ -145,7 +145,8 @@ void HostCommandRunner::run(const std::string& command_line) {
   pid_t pid = 0;
   int started = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) fail(started == ENOMEM || started == EAGAIN ? 7 : 5);
+  if (started != 0)
+    fail(started == ENOMEM || started == EAGAIN ? Error::OutOfMemory : Error::IllegalFunctionCall);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

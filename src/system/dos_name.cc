@@ -47,7 +47,7 @@ bool has_wildcard(const std::string& name) {
 std::string checked_name(const std::string& given) {
   std::string name = given;
   auto point = name.find('.');
-  if (point != std::string::npos && point > 8) fail(64);  // the point after the eighth is a second one
+  if (point != std::string::npos && point > 8) fail(Error::BadFileName);  // the point after the eighth is a second one
   if (point != std::string::npos && point + 1 == name.size()) {
     name.pop_back();  // "NAME." is NAME without an extension
     point = std::string::npos;
@@ -58,9 +58,9 @@ std::string checked_name(const std::string& given) {
     ext = base.substr(8);
     base.resize(8);
   }
-  if (base.empty() || base.size() > 8 || ext.find('.') != std::string::npos) fail(64);
+  if (base.empty() || base.size() > 8 || ext.find('.') != std::string::npos) fail(Error::BadFileName);
   if (ext.size() > 3) ext.resize(3);
-  if (!all_allowed(base) || !all_allowed(ext)) fail(64);
+  if (!all_allowed(base) || !all_allowed(ext)) fail(Error::BadFileName);
   return ext.empty() ? base : base + "." + ext;
 }
 

@@ -5,27 +5,38 @@
 
 namespace tarvo {
 
-BasicError::BasicError(int number)
-    : std::runtime_error(error_text(number)), number_(number) {}
+BasicError::BasicError(Error error) : std::runtime_error(error_text(error)), error_(error) {}
 
-void fail(int number) { throw BasicError(number); }
+void fail(Error error) { throw BasicError(error); }
 
 std::string error_text(int number) {
-  static const std::map<int, std::string> texts = {
-      {5, "Illegal function call"},  {6, "Overflow"},
-      {7, "Out of memory"},          {11, "Division by zero"},
-      {14, "Out of string space"},
-      {51, "Internal error"},        {52, "Bad file name or number"},
-      {53, "File not found"},        {54, "Bad file mode"},
-      {55, "File already open"},     {57, "Device I/O error"},
-      {58, "File already exists"},   {61, "Disk full"},
-      {62, "Input past end of file"}, {63, "Bad record number"},
-      {64, "Bad file name"},         {67, "Too many files"},
-      {68, "Device unavailable"},    {70, "Permission denied"},
-      {71, "Disk not ready"},        {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},
+  using enum Error;
+  static const std::map<Error, std::string> texts = {
+      {IllegalFunctionCall, "Illegal function call"},
+      {Overflow, "Overflow"},
+      {OutOfMemory, "Out of memory"},
+      {DivisionByZero, "Division by zero"},
+      {OutOfStringSpace, "Out of string space"},
+      {Internal, "Internal error"},
+      {BadFileNameOrNumber, "Bad file name or number"},
+      {FileNotFound, "File not found"},
+      {BadFileMode, "Bad file mode"},
+      {FileAlreadyOpen, "File already open"},
+      {DeviceIo, "Device I/O error"},
+      {FileAlreadyExists, "File already exists"},
+      {DiskFull, "Disk full"},
+      {InputPastEnd, "Input past end of file"},
+      {BadRecordNumber, "Bad record number"},
+      {BadFileName, "Bad file name"},
+      {TooManyFiles, "Too many files"},
+      {DeviceUnavailable, "Device unavailable"},
+      {PermissionDenied, "Permission denied"},
+      {DiskNotReady, "Disk not ready"},
+      {DiskMedia, "Disk-media error"},
+      {PathFileAccess, "Path/File access error"},
+      {PathNotFound, "Path not found"},
   };
-  auto it = texts.find(number);
+  auto it = texts.find(static_cast<Error>(number));
   return it != texts.end() ? it->second : "Unprintable error";
 }
 

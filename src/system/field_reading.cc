@@ -26,7 +26,7 @@ void consume_separator(ByteSource& in) {
 }  // namespace
 
 std::string read_field(ByteSource& in) {
-  if (in.at_end()) fail(62);
+  if (in.at_end()) fail(Error::InputPastEnd);
   skip_blanks(in);
   std::string field;
   if (in.peek() == '"') {
@@ -50,7 +50,7 @@ std::string read_field(ByteSource& in) {
 
 double read_number(ByteSource& in) {
   for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.get();
-  if (in.at_end()) fail(62);
+  if (in.at_end()) fail(Error::InputPastEnd);
   std::string field;
   for (int c = in.peek(); c >= 0 && c != ' ' && c != ',' && c != '\r' && c != '\n';
        c = in.peek()) {

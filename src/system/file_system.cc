@@ -79,7 +79,7 @@ FileSystem::FileSystem() {
 std::string FileSystem::drive_root(char drive) {
   auto it = mapped_.find(drive);
   if (it == mapped_.end()) return "/";
-  if (!is_dir(it->second)) fail(68);
+  if (!is_dir(it->second)) fail(Error::DeviceUnavailable);
   return it->second;
 }
 
@@ -184,8 +184,8 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
     std::string next = join_host(dir, found ? *found : text::lower(part));
     if (!lenient) {
       struct stat st;
-      if (::stat(next.c_str(), &st) != 0) fail_host(errno, 76);
-      if (!S_ISDIR(st.st_mode)) fail(76);
+      if (::stat(next.c_str(), &st) != 0) fail_host(errno, Error::PathNotFound);
+      if (!S_ISDIR(st.st_mode)) fail(Error::PathNotFound);
       dirs_[key] = next;
     }
     dir = next;
@@ -194,9 +194,9 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
 }
 
 std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
-  if (dos.empty()) fail(52);
+  if (dos.empty()) fail(Error::BadFileNameOrNumber);
   Split s = split(dos);
-  if (s.parts.empty()) fail(64);
+  if (s.parts.empty()) fail(Error::BadFileName);
   std::string name = dos::checked_name(s.parts.back());
   std::string dir = walk_dirs(s, s.parts.size() - 1, false);
   auto found = find_entry(dir, name, true, must_exist);
@@ -224,11 +224,11 @@ void FileSystem::change_dir(const std::string& dos) {
   std::string dir = walk_dirs(s, s.parts.size(), false);
   char drive = s.drive.value_or(current_drive_);
   if (drive != current_drive_) {
-    if (::access(dir.c_str(), X_OK) != 0) fail_host(errno, 76);
+    if (::access(dir.c_str(), X_OK) != 0) fail_host(errno, Error::PathNotFound);
     drive_cwd_[drive] = dir;
     return;
   }
-  if (::chdir(dir.c_str()) != 0) fail_host(errno, 76);
+  if (::chdir(dir.c_str()) != 0) fail_host(errno, Error::PathNotFound);
   cwd_ = dir;
 }
 

@@ -67,7 +67,7 @@ Files::~Files() {
 }
 
 Files::Channel& Files::get(int channel) {
-  if (channel < 1 || channel > 255 || !channels_[channel]) fail(52);
+  if (channel < 1 || channel > 255 || !channels_[channel]) fail(Error::BadFileNameOrNumber);
   return *channels_[channel];
 }
 
@@ -80,15 +80,15 @@ bool Files::open_on(const std::string& host) const {
 int Files::free_channel() const {
   for (int i = 1; i <= 255; ++i)
     if (!channels_[i]) return i;
-  fail(67);
+  fail(Error::TooManyFiles);
 }
 
 void Files::open(int channel, const std::string& name, Mode mode, int record_length) {
-  if (channel < 1 || channel > 255) fail(52);
-  if (channels_[channel]) fail(55);
-  if (name.empty()) fail(52);
+  if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
+  if (channels_[channel]) fail(Error::FileAlreadyOpen);
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
   std::string host = fs_.file_path(name, mode == Mode::Input);
-  if ((mode == Mode::Output || mode == Mode::Append) && open_on(host)) fail(55);
+  if ((mode == Mode::Output || mode == Mode::Append) && open_on(host)) fail(Error::FileAlreadyOpen);
 
   auto c = std::make_unique<Channel>();
   c->mode = mode;
@@ -116,7 +116,7 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   struct stat st;
   if (::fstat(c->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(c->fd);
-    fail(75);
+    fail(Error::PathFileAccess);
   }
   if (mode != Mode::Input) fs_.created(host);
 
@@ -144,7 +144,7 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
 
 void Files::open_append_locked(int channel, const std::string& name, const std::string& lock_name,
                                int wait_seconds) {
-  if (name.empty()) fail(52);
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
   std::string host = fs_.file_path(name, false);
   std::string lock = dir_of(host) + "/" + lock_name;
   for (int waited = 0;; ++waited) {
@@ -154,8 +154,8 @@ void Files::open_append_locked(int channel, const std::string& name, const std::
       hold_lock(lock);
       break;
     }
-    if (errno != EEXIST) fail_host(errno, 76);
-    if (waited >= wait_seconds) fail(70);
+    if (errno != EEXIST) fail_host(errno, Error::PathNotFound);
+    if (waited >= wait_seconds) fail(Error::PermissionDenied);
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   try {
@@ -185,34 +185,34 @@ void Files::flush(Channel& c) {
 void Files::close(int channel) {
   Channel& c = get(channel);
   std::unique_ptr<Channel> held = std::move(channels_[channel]);
-  int failure = 0;
+  Error failure = Error::None;
   try {
     if (c.mode != Mode::Input) flush(c);
   } catch (const BasicError& e) {
-    failure = e.number();
+    failure = e.error();
   }
-  if (::close(c.fd) != 0 && failure == 0 && c.mode != Mode::Input && errno != EINTR)
+  if (::close(c.fd) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
   if (!c.lock.empty()) release_lock(c.lock);
-  if (failure) fail(failure);
+  if (failure != Error::None) fail(failure);
 }
 
 void Files::close_all() {
-  int failure = 0;
+  Error failure = Error::None;
   for (int i = 1; i <= 255; ++i) {
     if (!channels_[i]) continue;
     try {
       close(i);
     } catch (const BasicError& e) {
-      if (!failure) failure = e.number();
+      if (failure == Error::None) failure = e.error();
     }
   }
-  if (failure) fail(failure);
+  if (failure != Error::None) fail(failure);
 }
 
 void Files::write(int channel, const std::string& text) {
   Channel& c = get(channel);
-  if (c.mode == Mode::Input) fail(54);
+  if (c.mode == Mode::Input) fail(Error::BadFileMode);
   c.pending += text;
   if (c.pending.size() >= 65536) {
     try {
@@ -230,32 +230,32 @@ void Files::write(int channel, const std::string& text) {
 
 std::string Files::read_line(int channel) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Input) fail(62);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
   return tarvo::read_line(*c.in);
 }
 
 std::string Files::read_field(int channel) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Input) fail(62);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
   return tarvo::read_field(*c.in);
 }
 
 double Files::read_number(int channel) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Input) fail(62);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
   return tarvo::read_number(*c.in);
 }
 
 bool Files::at_end(int channel) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Input) fail(54);
+  if (c.mode != Mode::Input) fail(Error::BadFileMode);
   return c.in->at_end();
 }
 
 std::string Files::record(int channel, int64_t number) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Random) fail(54);
-  if (number <= 0) fail(63);
+  if (c.mode != Mode::Random) fail(Error::BadFileMode);
+  if (number <= 0) fail(Error::BadRecordNumber);
   std::string data(static_cast<size_t>(c.record_length), '\0');
   off_t at = static_cast<off_t>((number - 1) * c.record_length);
   size_t done = 0;
@@ -273,7 +273,7 @@ std::string Files::record(int channel, int64_t number) {
 
 int64_t Files::length(int channel) {
   Channel& c = get(channel);
-  if (c.mode != Mode::Random) fail(54);
+  if (c.mode != Mode::Random) fail(Error::BadFileMode);
   struct stat st;
   if (::fstat(c.fd, &st) != 0) fail_host(errno);
   return st.st_size;
@@ -282,19 +282,19 @@ int64_t Files::length(int channel) {
 void Files::remove_if_present(const std::string& pattern) { remove_entries(fs_.list(pattern)); }
 
 void Files::remove(const std::string& pattern) {
-  if (pattern.empty()) fail(52);
+  if (pattern.empty()) fail(Error::BadFileNameOrNumber);
   auto matching = fs_.list(pattern);
   if (matching.empty()) {
     fs_.parent_dir(pattern);  // a missing directory is 76, not 53
-    fail(53);
+    fail(Error::FileNotFound);
   }
   remove_entries(matching);
 }
 
 void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
-    if (open_on(e.host)) fail(55);
-    if (e.read_only) fail(75);
+    if (open_on(e.host)) fail(Error::FileAlreadyOpen);
+    if (e.read_only) fail(Error::PathFileAccess);
     if (::unlink(e.host.c_str()) != 0) fail_host(errno);
     fs_.forget(dir_of(e.host));
   }

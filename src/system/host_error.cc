@@ -3,36 +3,35 @@
 
 #include <cerrno>
 
-#include "system/error.h"
-
 namespace tarvo {
 
-int error_for_host(int e, int missing) {
+Error error_for_host(int e, Error missing) {
+  using enum Error;
   switch (e) {
     case ENOENT: return missing;
-    case ENOTDIR: return 76;
+    case ENOTDIR: return PathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EBUSY:
-    case ETXTBSY: return 75;
-    case EROFS: return 70;
+    case ETXTBSY: return PathFileAccess;
+    case EROFS: return PermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 61;
+    case EFBIG: return DiskFull;
     case EMFILE:
-    case ENFILE: return 67;
-    case EIO: return 57;
+    case ENFILE: return TooManyFiles;
+    case EIO: return DeviceIo;
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ: return 64;
-    case ENOMEM: return 7;
+    case EILSEQ: return BadFileName;
+    case ENOMEM: return OutOfMemory;
     case ENXIO:
-    case ENODEV: return 68;
-    default: return 57;
+    case ENODEV: return DeviceUnavailable;
+    default: return DeviceIo;
   }
 }
 
-void fail_host(int e, int missing) { fail(error_for_host(e, missing)); }
+void fail_host(int e, Error missing) { fail(error_for_host(e, missing)); }
 
 }  // namespace tarvo

@@ -1,10 +1,12 @@
 // How host failures (errno) map to the job's error numbers.
 #pragma once
 
+#include "system/error.h"
+
 namespace tarvo {
 
-// missing: the number for ENOENT at this place (53 for a file, 76 for a directory).
-int error_for_host(int host_errno, int missing = 53);
-[[noreturn]] void fail_host(int host_errno, int missing = 53);
+// missing: the error for ENOENT at this place (a file's or a directory's).
+Error error_for_host(int host_errno, Error missing = Error::FileNotFound);
+[[noreturn]] void fail_host(int host_errno, Error missing = Error::FileNotFound);
 
 }  // namespace tarvo

@@ -6,7 +6,7 @@
 namespace tarvo {
 
 std::string read_line(ByteSource& in) {
-  if (in.at_end()) fail(62);
+  if (in.at_end()) fail(Error::InputPastEnd);
   std::string line;
   for (;;) {
     std::string_view chunk = in.buffered();

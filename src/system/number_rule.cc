@@ -71,14 +71,14 @@ double number_value(const std::string& text) {
     if (exp_digit) number += exponent;
   }
   double value = std::strtod(number.c_str(), nullptr);
-  if (std::isinf(value)) fail(6);
+  if (std::isinf(value)) fail(Error::Overflow);
   return value;
 }
 
 namespace {
 
 double round_half_even(double value) {
-  if (std::isnan(value)) fail(6);
+  if (std::isnan(value)) fail(Error::Overflow);
   double r = std::nearbyint(value);  // default rounding mode is to nearest, ties to even
   return r;
 }
@@ -87,21 +87,21 @@ double round_half_even(double value) {
 
 int16_t round_to_16(double value) {
   double r = round_half_even(value);
-  if (r < -32768.0 || r > 32767.0) fail(6);
+  if (r < -32768.0 || r > 32767.0) fail(Error::Overflow);
   return static_cast<int16_t>(r);
 }
 
 int32_t round_to_32(double value) {
   double r = round_half_even(value);
-  if (r < -2147483648.0 || r > 2147483647.0) fail(6);
+  if (r < -2147483648.0 || r > 2147483647.0) fail(Error::Overflow);
   return static_cast<int32_t>(r);
 }
 
 double floor_of(double value) { return std::floor(value); }
 
 int32_t whole_divide(int32_t a, int32_t b) {
-  if (b == 0) fail(11);
-  if (a == std::numeric_limits<int32_t>::min() && b == -1) fail(6);
+  if (b == 0) fail(Error::DivisionByZero);
+  if (a == std::numeric_limits<int32_t>::min() && b == -1) fail(Error::Overflow);
   return a / b;
 }
 

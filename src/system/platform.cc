@@ -6,7 +6,7 @@
 namespace tarvo {
 
 void Platform::run_command(const std::string& line) {
-  if (line.size() > 124) fail(5);
+  if (line.size() > 124) fail(Error::IllegalFunctionCall);
   commands.run(line);
   fs.drop_caches();
 }

@@ -26,7 +26,7 @@ void Screen::clear() {
 }
 
 void Screen::locate(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) fail(5);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) fail(Error::IllegalFunctionCall);
   row_ = row;
   column_ = column;
 }

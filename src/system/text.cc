@@ -6,7 +6,7 @@
 namespace tarvo::text {
 
 int position(const std::string& text, const std::string& sought, int start) {
-  if (start < 1) fail(5);
+  if (start < 1) fail(Error::IllegalFunctionCall);
   if (text.empty()) return 0;
   if (static_cast<size_t>(start) > text.size()) return 0;
   if (sought.empty()) return start;
@@ -15,24 +15,24 @@ int position(const std::string& text, const std::string& sought, int start) {
 }
 
 std::string left(const std::string& text, int n) {
-  if (n < 0) fail(5);
+  if (n < 0) fail(Error::IllegalFunctionCall);
   return text.substr(0, static_cast<size_t>(n));
 }
 
 std::string right(const std::string& text, int n) {
-  if (n < 0) fail(5);
+  if (n < 0) fail(Error::IllegalFunctionCall);
   if (static_cast<size_t>(n) >= text.size()) return text;
   return text.substr(text.size() - static_cast<size_t>(n));
 }
 
 std::string middle(const std::string& text, int start, int n) {
-  if (start < 1 || n < 0) fail(5);
+  if (start < 1 || n < 0) fail(Error::IllegalFunctionCall);
   if (static_cast<size_t>(start) > text.size()) return "";
   return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
 }
 
 std::string middle(const std::string& text, int start) {
-  if (start < 1) fail(5);
+  if (start < 1) fail(Error::IllegalFunctionCall);
   if (static_cast<size_t>(start) > text.size()) return "";
   return text.substr(static_cast<size_t>(start - 1));
 }
@@ -62,17 +62,17 @@ std::string lower(const std::string& text) {
 }
 
 std::string character(int code) {
-  if (code < 0 || code > 255) fail(5);
+  if (code < 0 || code > 255) fail(Error::IllegalFunctionCall);
   return std::string(1, static_cast<char>(code));
 }
 
 int code(const std::string& text) {
-  if (text.empty()) fail(5);
+  if (text.empty()) fail(Error::IllegalFunctionCall);
   return static_cast<unsigned char>(text[0]);
 }
 
 std::string repeat(int count, int code) {
-  if (count < 0 || code < 0 || code > 255) fail(5);
+  if (count < 0 || code < 0 || code > 255) fail(Error::IllegalFunctionCall);
   return std::string(static_cast<size_t>(count), static_cast<char>(code));
 }
 

@@ -16,9 +16,9 @@ class DecodeTest : public PlatformTest {
   void SetUp() override {
     fs::create_directories(tmp.path() / "parts");
     fs::create_directories(tmp.path() / "decoded");
-    state.settings[4] = (tmp.path() / "parts").string();
-    state.settings[5] = (tmp.path() / "decoded").string();
-    state.settings[8] = tmp.path().string();
+    state.setting(Setting::PartsDir) = (tmp.path() / "parts").string();
+    state.setting(Setting::DecodedDir) = (tmp.path() / "decoded").string();
+    state.setting(Setting::JobDir) = tmp.path().string();
   }
 };
 
@@ -26,7 +26,7 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
   for (auto n : {"picture.p01", "picture.p02", "program.p01", "notes.cor", "only.p02"})
     write_bytes(tmp.path() / "parts" / n, "x");
   decode_first_parts(state, p);
-  std::string parts = state.settings[4], decoded = (tmp.path() / "decoded").string();
+  std::string parts = state.setting(Setting::PartsDir), decoded = (tmp.path() / "decoded").string();
   std::vector<std::string> expected;
   for (const auto& e : names.list(parts + "/*.P01"))
     expected.push_back("7plus " + parts + "\\" + e.name + " -y -k > NUL @ " + decoded);
@@ -49,7 +49,7 @@ TEST_F(DecodeTest, CommandLineLimit) {
   std::string dir = tmp.path().string() + "/" + std::string(124 - 19 - 7 - tmp.path().string().size() - 1, 'd');
   fs::create_directories(dir);
   write_bytes(fs::path(dir) / name, "x");
-  state.settings[4] = dir;
+  state.setting(Setting::PartsDir) = dir;
   EXPECT_EQ(error_of([&] { decode_first_parts(state, p); }), 0);
   files.close_all();
   fs::rename(fs::path(dir) / name, fs::path(dir) / "abcd.p01");
@@ -62,9 +62,9 @@ TEST_F(DecodeTest, ReportsGoToTheFirstMatchingSender) {
               "\"ICT\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"picture\",\"QQ3EF\"\r\n");
   write_bytes(tmp.path() / "decoded" / "picture.err", " go_text. PICTURE.ERR\nline two\n");
   write_bytes(tmp.path() / "decoded" / "other.err", "");
-  state.settings[0] = "QQ0BBS";
-  state.settings[7] = (tmp.path() / "mail.in").string();
-  names.change_dir(state.settings[5]);
+  state.setting(Setting::BbsCall) = "QQ0BBS";
+  state.setting(Setting::ImportFile) = (tmp.path() / "mail.in").string();
+  names.change_dir(state.setting(Setting::DecodedDir));
   send_error_reports(state, p);
   EXPECT_EQ(read_bytes(tmp.path() / "mail.in"),
             "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"

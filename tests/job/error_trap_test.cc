@@ -13,10 +13,10 @@ namespace {
 class ErrorTrapTest : public PlatformTest {
  protected:
   void SetUp() override {
-    state.settings[1] = "QQ0SYS";
-    state.settings[2] = "Sysop";
-    state.settings[7] = at("mail.in").string();
-    state.settings[8] = tmp.path().string();
+    state.setting(Setting::SysopCall) = "QQ0SYS";
+    state.setting(Setting::SysopName) = "Sysop";
+    state.setting(Setting::ImportFile) = at("mail.in").string();
+    state.setting(Setting::JobDir) = tmp.path().string();
   }
 };
 
@@ -59,12 +59,12 @@ TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
 }
 
 TEST_F(ErrorTrapTest, AFailureInsideTheTrapLeavesWithWhereItHappened) {
-  state.settings[7] = "";
+  state.setting(Setting::ImportFile) = "";
   std::string step;
   EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 52);
   EXPECT_EQ(step, "posting the error notice");
-  state.settings[7] = at("mail.in").string();
-  state.settings[8] = at("nowhere").string();
+  state.setting(Setting::ImportFile) = at("mail.in").string();
+  state.setting(Setting::JobDir) = at("nowhere").string();
   EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 76);
   EXPECT_EQ(step, "changing to the job's directory");
   EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";

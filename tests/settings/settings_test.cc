@@ -58,7 +58,7 @@ TEST_F(SettingsTest, ScanPointerReadAndSaved) {
       EXPECT_EQ(fresh.start_pointer, c.pointer);
     }
   }
-  state.settings[8] = tmp.path().string();
+  state.setting(Setting::JobDir) = tmp.path().string();
   for (auto [value, text] : {std::pair{805, " 805 \r\n"}, {0, " 0 \r\n"}, {-5, "-5 \r\n"}}) {
     save_scan_pointer(state, p, value);
     EXPECT_EQ(read_bytes(at("tarvo.ptr")), text);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "support/fake_runner.h"
 #include "support/temp_dir.h"
 #include "system/platform.h"

@@ -19,7 +19,7 @@ TEST(HostError, FailuresAsTheJobNumbersThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    EXPECT_EQ(error_for_host(c.host, c.missing), c.number);
+    EXPECT_EQ(static_cast<int>(error_for_host(c.host, Error{c.missing})), c.number);
   }
 }
 
