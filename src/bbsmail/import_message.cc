@@ -1,16 +1,27 @@
-// Import message envelope and the opening of the mail import file.
+// The import form of a message, and its one append under the BBS's lock.
 #include "bbsmail/import_message.h"
+
+#include "state/channels.h"
 
 namespace tarvo {
 
-void open_import(const RunState& state, Platform& p, int channel, int lock_wait_seconds) {
-  p.files.open_append_locked(channel, state.setting(Setting::ImportFile), "mail.lck", lock_wait_seconds);
+Message to_sysop(const RunState& state, std::string title, std::vector<std::string> body) {
+  return {state.setting(Setting::SysopCall), "TARVO", std::move(title), std::move(body)};
 }
 
-std::string address_line(const std::string& addressee, const std::string& sender) {
-  return "SP " + addressee + " < " + sender;
+std::string import_text(const Message& message) {
+  std::string text = "SP " + message.addressee + " < " + message.sender + "\r\n";
+  text += message.title + "\r\n";
+  for (const std::string& line : message.body) text += line + "\r\n";
+  return text + "/EX\r\n";
 }
 
-std::string sysop_address(const RunState& state) { return address_line(state.setting(Setting::SysopCall), "TARVO"); }
+void post(const RunState& state, Platform& p, const Message& message) {
+  std::string text = import_text(message);
+  p.files.open_append_locked(kMessageChannel, state.setting(Setting::ImportFile), "mail.lck",
+                             kImportLockWaitSeconds);
+  p.files.write(kMessageChannel, text);
+  p.files.close(kMessageChannel);
+}
 
 }  // namespace tarvo

@@ -1,22 +1,32 @@
-// Posting to the BBS: messages appended to the mail import file in the import message form.
+// Posting to the BBS: whole messages appended to the mail import file in the import form.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
 
+// "SP <addressee> < <sender>", the title, the body lines, "/EX": the form the BBS imports.
+struct Message {
+  std::string addressee;
+  std::string sender;
+  std::string title;
+  std::vector<std::string> body;
+};
+
+// A notice to the sysop (setting 2) from TARVO.
+Message to_sysop(const RunState& state, std::string title, std::vector<std::string> body);
+
+// The message as the import file takes it, every line ending in CR LF.
+std::string import_text(const Message& message);
+
 constexpr int kImportLockWaitSeconds = 60;
 
-// Opens the mail import file (setting 8) for appending on the channel, holding the
-// BBS's lock file mail.lck beside it until the channel is closed, so the BBS never
-// reads a message half-written.
-void open_import(const RunState& state, Platform& p, int channel,
-                 int lock_wait_seconds = kImportLockWaitSeconds);
-
-std::string address_line(const std::string& addressee, const std::string& sender);
-std::string sysop_address(const RunState& state);  // "SP " + setting 2 + " < TARVO"
+// Appends the message to the mail import file (setting 8) in one write, holding the BBS's
+// lock file mail.lck beside it meanwhile, so the BBS never reads a message half-written.
+void post(const RunState& state, Platform& p, const Message& message);
 
 }  // namespace tarvo

@@ -5,7 +5,6 @@
 #include "settings/part_reference.h"
 #include "state/channels.h"
 #include "system/file_list.h"
-#include "system/text.h"
 
 namespace tarvo {
 
@@ -13,25 +12,19 @@ namespace {
 
 void post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {
-  open_import(state, p, kMessageChannel);
+  const std::string& bbs = state.setting(Setting::BbsCall);
+  Message report{sender, bbs, "Error report : " + err_name,
+                 {"", "Hello OM,", "", "Please be so kind to send a correction file to :",
+                  bbs + " @ " + bbs, ""}};
+  p.files.open(kCopyChannel, err_name, Mode::Input);
+  while (!p.files.at_end(kCopyChannel)) report.body.push_back(p.files.read_line(kCopyChannel));
+  p.files.close(kCopyChannel);
+  report.body.push_back("");
+  report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);
+  post(state, p, report);
   p.screen.locate(6, 1);
   p.screen.print(err_name + " to " + sender);
-  const std::string& bbs = state.setting(Setting::BbsCall);
-  for (const std::string& line :
-       {address_line(sender, bbs), "Error report : " + err_name, std::string(),
-        std::string("Hello OM,"), std::string(),
-        std::string("Please be so kind to send a correction file to :"), bbs + " @ " + bbs,
-        std::string()})
-    p.files.write_line(kMessageChannel, line);
-  p.files.open(kCopyChannel, err_name, Mode::Input);
-  while (!p.files.at_end(kCopyChannel))
-    p.files.write_line(kMessageChannel, p.files.read_line(kCopyChannel));
-  p.files.close(kCopyChannel);
-  p.files.write_line(kMessageChannel, "");
-  p.files.write_line(kMessageChannel, "73's from " + bbs + "_BBS");
-  p.files.write_line(kMessageChannel, "/EX");
-  p.files.close(kMessageChannel);
 }
 
 }  // namespace
@@ -45,19 +38,10 @@ void send_error_reports(RunState& state, Platform& p) {
     std::string err_name = p.files.read_field(kMainChannel);
     p.files.read_field(kMainChannel);
     state.current_item = err_name;
-    p.files.open(kReferenceChannel, state.setting(Setting::JobDir) + "\\TARVO.REF", Mode::Input);
-    while (!p.files.at_end(kReferenceChannel)) {
-      std::string base = p.files.read_field(kReferenceChannel);
-      std::string sender = p.files.read_field(kReferenceChannel);
-      if (text::position(err_name, base) != 0) {
-        post_error_report(state, p, err_name, sender);
-        break;
-      }
-    }
-    p.files.close(kReferenceChannel);
+    if (auto sender = sender_of(state, p, err_name)) post_error_report(state, p, err_name, *sender);
   }
   p.files.close(kMainChannel);
-  p.run_command("DEL " + state.setting(Setting::JobDir) + "\\TARVO.REF");
+  delete_part_reference(state, p);
   p.run_command("DEL *.ERR");
 }
 

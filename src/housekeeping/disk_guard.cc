@@ -2,7 +2,6 @@
 #include "housekeeping/disk_guard.h"
 
 #include "bbsmail/import_message.h"
-#include "state/channels.h"
 #include "system/clock.h"
 #include "system/disk_free.h"
 #include "system/number_form.h"
@@ -17,19 +16,13 @@ bool space_too_low(int64_t free_kilobytes, double limit) {
 bool disk_space_low(RunState& state, Platform& p) {
   state.start_free_space = free_space();
   double limit = number_value(state.setting(Setting::LeastFreeKilobytes));
-  if (!space_too_low(free_kilobytes(state.start_free_space), limit))
-    return false;
-  open_import(state, p, kMainChannel);
-  p.files.write_line(kMainChannel, sysop_address(state));
-  p.files.write_line(kMainChannel, "*** TARVO WARNING : DISK SPACE ***");
-  p.files.write_line(kMainChannel, "");
-  p.files.write_line(kMainChannel, "Hello " + state.setting(Setting::SysopName) + ",");
-  p.files.write_line(kMainChannel, "");
-  p.files.write_line(kMainChannel, "Error on " + date_text() + " " + time_text());
-  p.files.write_line(kMainChannel, "Tarvo is disabled due to low disk space. (" +
-                            printed_real(state.start_free_space) + ")");
-  p.files.write_line(kMainChannel, "/EX");
-  p.files.close_all();
+  if (!space_too_low(free_kilobytes(state.start_free_space), limit)) return false;
+  post(state, p,
+       to_sysop(state, "*** TARVO WARNING : DISK SPACE ***",
+                {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
+                 "Error on " + date_text() + " " + time_text(),
+                 "Tarvo is disabled due to low disk space. (" +
+                     printed_real(state.start_free_space) + ")"}));
   return true;
 }
 

@@ -17,24 +17,20 @@ void check_for_viruses(RunState& state, Platform& p) {
   p.screen.print("Checking for virusses");
   // A scanner that is missing or fails must not pass on an old clean report.
   p.files.remove_if_present(state.setting(Setting::JobDir) + "\\SCAN.LOG");
-  p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " + state.setting(Setting::JobDir) +
-                "\\SCAN.LOG > NUL");
+  p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " +
+                state.setting(Setting::JobDir) + "\\SCAN.LOG > NUL");
   state.virus_flag = true;
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\scan.log", Mode::Input);
   while (!p.files.at_end(kMainChannel))
     if (is_clean_result_line(p.files.read_line(kMainChannel))) state.virus_flag = false;
   p.files.close_all();
-  if (state.virus_flag) {
-    open_import(state, p, kMainChannel);
-    const std::string bells(3, '\a');
-    for (const std::string& line :
-         {sysop_address(state), "*** VIRUS WARNING ***" + bells, "Hello " + state.setting(Setting::SysopName),
-          std::string(), "TROUBLES !! VIRUS found during scan of " + state.setting(Setting::DecodedDir),
-          std::string(), std::string("Please check SCAN.LOG for details!"), std::string(),
-          "TARVO - VIRUSSCAN " + date_text(), std::string("/EX")})
-      p.files.write_line(kMainChannel, line);
-    p.files.close(kMainChannel);
-  }
+  if (state.virus_flag)
+    post(state, p,
+         to_sysop(state, "*** VIRUS WARNING ***" + std::string(3, '\a'),
+                  {"Hello " + state.setting(Setting::SysopName), "",
+                   "TROUBLES !! VIRUS found during scan of " + state.setting(Setting::DecodedDir),
+                   "", "Please check SCAN.LOG for details!", "",
+                   "TARVO - VIRUSSCAN " + date_text()}));
   p.fs.change_dir(state.setting(Setting::JobDir));
 }
 

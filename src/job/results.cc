@@ -10,44 +10,43 @@
 
 namespace tarvo {
 
-void write_results_block(const RunState& state, Platform& p, int channel) {
-  auto line = [&](const std::string& text) { p.files.write_line(channel, text); };
-  line("Tarvo job results as of    :  " + date_text());
-  line("Tarv was started at        :  " + state.start_time);
-  line("Job done at                :  " + time_text());
-  line("Start scanning message #   : " + printed(state.start_pointer));
-  line("End scanning message #     : " + printed(state.scan_pointer));
-  line("Total messages scanned     : " +
-       printed(static_cast<int64_t>(state.scan_pointer) - state.start_pointer));
-  line("Number of 7+ files found   : " + printed(state.part_count));
-  line("Number of COR files found  : " + printed(state.correction_count));
-  line("Number of ERR files sended : " + printed(state.error_report_count));
-  line("Number of deleted files    : " + printed(state.deleted_count));
-  line("Free disk space after job  : " + printed(free_kilobytes(free_space())) + "KBytes");
+std::vector<std::string> results_block(const RunState& state) {
+  std::vector<std::string> lines = {
+      "Tarvo job results as of    :  " + date_text(),
+      "Tarv was started at        :  " + state.start_time,
+      "Job done at                :  " + time_text(),
+      "Start scanning message #   : " + printed(state.start_pointer),
+      "End scanning message #     : " + printed(state.scan_pointer),
+      "Total messages scanned     : " +
+          printed(static_cast<int64_t>(state.scan_pointer) - state.start_pointer),
+      "Number of 7+ files found   : " + printed(state.part_count),
+      "Number of COR files found  : " + printed(state.correction_count),
+      "Number of ERR files sended : " + printed(state.error_report_count),
+      "Number of deleted files    : " + printed(state.deleted_count),
+      "Free disk space after job  : " + printed(free_kilobytes(free_space())) + "KBytes",
+  };
   if (state.virus_flag) {
-    line("");
-    line("CHECK SCAN.LOG , VIRUS DETECTED IN EXE-DIR !!!\a");
+    lines.push_back("");
+    lines.push_back("CHECK SCAN.LOG , VIRUS DETECTED IN EXE-DIR !!!\a");
   }
+  return lines;
 }
 
 void write_job_log(const RunState& state, Platform& p) {
   p.screen.locate(9, 1);
   p.screen.print("Writing job result to logfile ...");
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
-  write_results_block(state, p, kMainChannel);
+  for (const std::string& line : results_block(state)) p.files.write_line(kMainChannel, line);
   p.files.close_all();
 }
 
 void post_job_report(const RunState& state, Platform& p) {
   if (text::upper(text::left(state.setting(Setting::JobReport), 1)) != "Y") return;
-  open_import(state, p, kMainChannel);
-  p.files.write_line(kMainChannel, sysop_address(state));
-  p.files.write_line(kMainChannel, "TARVO Job Report " + date_text());
-  write_results_block(state, p, kMainChannel);
-  p.files.write_line(kMainChannel, "");
-  p.files.write_line(kMainChannel, "73's from TARVO-server @ " + state.setting(Setting::BbsCall));
-  p.files.write_line(kMainChannel, "/EX");
-  p.files.close_all();
+  std::string title = "TARVO Job Report " + date_text();
+  std::vector<std::string> body = results_block(state);
+  body.push_back("");
+  body.push_back("73's from TARVO-server @ " + state.setting(Setting::BbsCall));
+  post(state, p, to_sysop(state, title, body));
 }
 
 }  // namespace tarvo

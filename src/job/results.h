@@ -1,12 +1,15 @@
 // The job results block: the job log tarvo.log, and the job report when setting 11 asks.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
 
-void write_results_block(const RunState& state, Platform& p, int channel);
+std::vector<std::string> results_block(const RunState& state);
 void write_job_log(const RunState& state, Platform& p);
 void post_job_report(const RunState& state, Platform& p);  // only when setting 11 begins with Y
 

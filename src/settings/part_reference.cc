@@ -3,6 +3,7 @@
 
 #include "state/channels.h"
 #include "system/file_list.h"
+#include "system/text.h"
 
 namespace tarvo {
 
@@ -19,10 +20,29 @@ std::string field_safe(const std::string& value) {
 
 }  // namespace
 
-void open_part_reference(Platform& p) { p.files.open(kReferenceChannel, "tarvo.ref", Mode::Output); }
+void open_part_reference(Platform& p) {
+  p.files.open(kReferenceChannel, "tarvo.ref", Mode::Output);
+}
 
 void add_part_reference(Platform& p, const std::string& base_name, const std::string& sender) {
   p.files.write_line(kReferenceChannel, quoted_record(field_safe(base_name), field_safe(sender)));
+}
+
+std::optional<std::string> sender_of(const RunState& state, Platform& p,
+                                     const std::string& err_name) {
+  std::optional<std::string> found;
+  p.files.open(kReferenceChannel, state.setting(Setting::JobDir) + "\\TARVO.REF", Mode::Input);
+  while (!found && !p.files.at_end(kReferenceChannel)) {
+    std::string base = p.files.read_field(kReferenceChannel);
+    std::string sender = p.files.read_field(kReferenceChannel);
+    if (text::position(err_name, base) != 0) found = sender;
+  }
+  p.files.close(kReferenceChannel);
+  return found;
+}
+
+void delete_part_reference(const RunState& state, Platform& p) {
+  p.run_command("DEL " + state.setting(Setting::JobDir) + "\\TARVO.REF");
 }
 
 }  // namespace tarvo

@@ -1,13 +1,23 @@
 // The part reference file tarvo.ref: who sent which part, from the scan to the error reports.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
 
-void open_part_reference(Platform& p);  // emptied, in the start directory
+// Emptied in the start directory, and left open for the scan's records.
+void open_part_reference(Platform& p);
 void add_part_reference(Platform& p, const std::string& base_name, const std::string& sender);
+
+// The sender of the first part whose base name occurs in the ERR file's name.
+std::optional<std::string> sender_of(const RunState& state, Platform& p,
+                                     const std::string& err_name);
+
+// Deleted from the job's directory (setting 9) by the DEL command.
+void delete_part_reference(const RunState& state, Platform& p);
 
 }  // namespace tarvo

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bbsmail/import_message.h"
+#include "state/channels.h"
 #include "support/bbs_tree.h"
 #include "support/errors.h"
 #include "support/platform_fixture.h"
@@ -48,9 +48,9 @@ TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
 }
 
 TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
-  open_import(state, p, 3);
-  files.write_line(3, "SP QQ1AB < QQ0BBS");
-  files.write_line(3, "Error report : PICTURE.ERR");
+  files.open_append_locked(kMessageChannel, at("mail.in").string(), "mail.lck", 0);
+  files.write_line(kMessageChannel, "SP QQ1AB < QQ0BBS");
+  files.write_line(kMessageChannel, "Error report : PICTURE.ERR");
   std::string step;
   error_trap(state, p, 53, step);
   std::string posted = read_bytes(at("mail.in"));
