@@ -4,6 +4,7 @@
 #include "bbsmail/import_message.h"
 #include "settings/part_reference.h"
 #include "state/channels.h"
+#include "state/progress_screen.h"
 #include "system/file_list.h"
 
 namespace tarvo {
@@ -23,15 +24,12 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
   report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);
   post(state, p, report);
-  p.screen.locate(6, 1);
-  p.screen.print(err_name + " to " + sender);
+  show(p.screen, Progress::ErrorReportSent, err_name + " to " + sender);
 }
 
 }  // namespace
 
 void send_error_reports(RunState& state, Platform& p) {
-  p.screen.locate(5, 1);
-  p.screen.print("Sending ERR-reports");
   make_file_list(p.fs, p.files, "*.ERR");
   p.files.open(kMainChannel, "files.dat", Mode::Input);
   while (!p.files.at_end(kMainChannel)) {
@@ -41,8 +39,8 @@ void send_error_reports(RunState& state, Platform& p) {
     if (auto sender = sender_of(state, p, err_name)) post_error_report(state, p, err_name, *sender);
   }
   p.files.close(kMainChannel);
-  delete_part_reference(state, p);
-  p.run_command("DEL *.ERR");
 }
+
+void delete_error_files(Platform& p) { p.run_command("DEL *.ERR"); }
 
 }  // namespace tarvo

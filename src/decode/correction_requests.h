@@ -6,6 +6,8 @@
 
 namespace tarvo {
 
+// From the ERR files in the current directory; they stay there for delete_error_files.
 void send_error_reports(RunState& state, Platform& p);
+void delete_error_files(Platform& p);
 
 }  // namespace tarvo

@@ -6,6 +6,7 @@
 
 namespace tarvo {
 
+// Run in the decoded-files directory: the decoder writes into the current directory.
 void decode_first_parts(RunState& state, Platform& p);
 
 }  // namespace tarvo

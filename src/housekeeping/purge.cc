@@ -2,6 +2,7 @@
 #include "housekeeping/purge.h"
 
 #include "state/channels.h"
+#include "state/progress_screen.h"
 #include "system/clock.h"
 #include "system/day_number.h"
 #include "system/file_list.h"
@@ -14,9 +15,6 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 }
 
 void purge_old_parts(RunState& state, Platform& p) {
-  p.screen.locate(6, 1);
-  p.screen.print("Deleting old 7+ files ...");
-  p.fs.change_dir(state.setting(Setting::PartsDir));
   make_file_list(p.fs, p.files, "*.P*");
   int32_t today = round_to_32(day_number(date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
@@ -25,14 +23,12 @@ void purge_old_parts(RunState& state, Platform& p) {
     std::string name = p.files.read_field(kMainChannel);
     std::string date = p.files.read_field(kMainChannel);
     state.current_item = name;
-    p.screen.locate(7, 1);
-    p.screen.print(name);
+    show(p.screen, Progress::PurgedPart, name);
     if (purge_deadline(date, days_kept) <= today) {
       p.files.remove(name);
       count_one(state.deleted_count);
     }
   }
-  p.files.close_all();
 }
 
 }  // namespace tarvo

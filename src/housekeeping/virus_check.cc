@@ -13,8 +13,6 @@ bool is_clean_result_line(const std::string& line) {
 }
 
 void check_for_viruses(RunState& state, Platform& p) {
-  p.screen.locate(7, 1);
-  p.screen.print("Checking for virusses");
   // A scanner that is missing or fails must not pass on an old clean report.
   p.files.remove_if_present(state.setting(Setting::JobDir) + "\\SCAN.LOG");
   p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " +
@@ -23,7 +21,7 @@ void check_for_viruses(RunState& state, Platform& p) {
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\scan.log", Mode::Input);
   while (!p.files.at_end(kMainChannel))
     if (is_clean_result_line(p.files.read_line(kMainChannel))) state.virus_flag = false;
-  p.files.close_all();
+  p.files.close(kMainChannel);
   if (state.virus_flag)
     post(state, p,
          to_sysop(state, "*** VIRUS WARNING ***" + std::string(3, '\a'),
@@ -31,7 +29,6 @@ void check_for_viruses(RunState& state, Platform& p) {
                    "TROUBLES !! VIRUS found during scan of " + state.setting(Setting::DecodedDir),
                    "", "Please check SCAN.LOG for details!", "",
                    "TARVO - VIRUSSCAN " + date_text()}));
-  p.fs.change_dir(state.setting(Setting::JobDir));
 }
 
 }  // namespace tarvo

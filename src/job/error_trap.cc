@@ -1,4 +1,4 @@
-// The error notice: section number and current item as they stood at the failure.
+// The error notice: its greeting, the time, the error number, section and item.
 #include "job/error_trap.h"
 
 #include "bbsmail/import_message.h"
@@ -7,10 +7,7 @@
 
 namespace tarvo {
 
-void error_trap(RunState& state, Platform& p, int number, std::string& step) {
-  step = "closing the files";
-  p.files.close_all();
-  step = "posting the error notice";
+void post_error_notice(const RunState& state, Platform& p, int number) {
   post(state, p,
        to_sysop(state, "*** TARVO ERROR ***",
                 {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
@@ -18,9 +15,6 @@ void error_trap(RunState& state, Platform& p, int number, std::string& step) {
                  "Unpredicteble error (" + printed(number) + ") during execution",
                  "In section : " + printed(state.section) + "Processing : " + state.current_item,
                  ""}));
-  p.files.close_all();
-  step = "changing to the job's directory";
-  p.fs.change_dir(state.setting(Setting::JobDir));
 }
 
 }  // namespace tarvo

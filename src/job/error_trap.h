@@ -1,15 +1,12 @@
-// The error trap: every failure of a run ends here, in an error notice to the sysop.
+// The error notice: what the error trap posts to the sysop when a run fails.
 #pragma once
-
-#include <string>
 
 #include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
 
-// Posts the error notice and changes to setting 9. A failure in here is not trapped:
-// it leaves with `step` telling what the trap was doing.
-void error_trap(RunState& state, Platform& p, int number, std::string& step);
+// With the section number and current item as they stood at the failure.
+void post_error_notice(const RunState& state, Platform& p, int number);
 
 }  // namespace tarvo

@@ -1,4 +1,5 @@
-// The main sequence: each section in its fixed place, and the error trap around them all.
+// The main sequence: each section in its fixed place, every hand-over between them, and the
+// error trap around them all.
 #include "job/job.h"
 
 #include <new>
@@ -11,16 +12,20 @@
 #include "job/error_trap.h"
 #include "job/results.h"
 #include "scan/message_directory.h"
+#include "settings/part_reference.h"
 #include "settings/scan_pointer.h"
 #include "settings/settings_file.h"
+#include "state/progress_screen.h"
 #include "system/clock.h"
 
 namespace tarvo {
 
+// Each section leaves its files open; the close after it flushes them, and a file that
+// cannot be completed fails in the section that wrote it.
 void main_sequence(RunState& s, Platform& p) {
   s.start_time = time_text();  // the job results say when the run began
   p.screen.clear();
-  p.screen.print(kBanner);
+  show(p.screen, Progress::Banner);
 
   s.section = 1;  // everything else comes from the settings
   read_settings(s, p);
@@ -31,35 +36,52 @@ void main_sequence(RunState& s, Platform& p) {
   p.files.close_all();
 
   s.section = 3;  // stop before touching anything when the disk is nearly full
-  p.screen.print("Checking diskspace ...");
-  if (disk_space_low(s, p)) {
-    p.files.close_all();
-    return;
-  }
+  show(p.screen, Progress::DiskCheck);
+  bool stop = disk_space_low(s, p);
+  p.files.close_all();
+  if (stop) return;
 
   s.section = 4;  // collect the parts and correction files of the new messages
-  p.screen.print("Scanning dirmes.sys ...");
+  show(p.screen, Progress::Scanning);
+  open_part_reference(p);  // the scan notes who sent each part, for the error reports
   int32_t last_number = scan_message_base(s, p);
-  p.files.close_all();
+  p.files.close_all();  // closes the part reference file too: it is complete
 
   s.section = 5;  // the next run starts where this scan ended
   save_scan_pointer(s, p, last_number);
   p.files.close_all();
 
   s.section = 6;  // decode whatever first parts are in the parts directory
+  show(p.screen, Progress::Decoding);
+  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes into the current directory
   decode_first_parts(s, p);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
-  send_error_reports(s, p);
+  show(p.screen, Progress::ErrorReports);
+  send_error_reports(s, p);  // the ERR files the decoder left in the current directory
+  p.files.close_all();
+  delete_part_reference(s, p);  // its senders were wanted for these reports only
+  delete_error_files(p);        // each has had its report
 
   s.section = 8;  // housekeeping and the job results
+  show(p.screen, Progress::Purge);
+  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge lists and deletes parts by bare name
   purge_old_parts(s, p);
+  p.files.close_all();
+
+  show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);
+  p.files.close_all();
+  p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
+
+  show(p.screen, Progress::JobLog);
   write_job_log(s, p);
+  p.files.close_all();
+
   post_job_report(s, p);
-  p.screen.locate(10, 1);
-  p.screen.print("All done. 73's...");
+  p.files.close_all();
+  show(p.screen, Progress::Done);
 }
 
 void run_job(RunState& s, Platform& p) {
@@ -70,11 +92,21 @@ void run_job(RunState& s, Platform& p) {
     number = e.number();
   } catch (const std::bad_alloc&) {
     number = static_cast<int>(Error::OutOfStringSpace);
+  } catch (...) {
+    number = static_cast<int>(Error::Internal);  // a fault of the job itself still ends in a notice
   }
   if (number == 0) return;
+
+  // The error trap. A failure in here is not trapped again: the run ends with what the
+  // trap was doing.
   std::string step;
   try {
-    error_trap(s, p, number, step);
+    step = "closing the files";
+    p.files.close_all();  // whatever the failed section left open, a cut-short message too
+    step = "posting the error notice";
+    post_error_notice(s, p, number);
+    step = "changing to the job's directory";
+    p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
     if (p.screen.cursor_column() != 1) p.screen.print("");
     p.screen.print(error_text(second.number()) + " (error trap: " + step + ")");

@@ -6,9 +6,6 @@
 
 namespace tarvo {
 
-inline constexpr const char* kBanner =
-    "TARVO, the ulimate 7+ gatering program for FBB-BBS. Version 1.1 KAVELD";
-
 void main_sequence(RunState& state, Platform& p);
 // The main sequence under the error trap; returns when the run has ended, however.
 void run_job(RunState& state, Platform& p);

@@ -33,11 +33,8 @@ std::vector<std::string> results_block(const RunState& state) {
 }
 
 void write_job_log(const RunState& state, Platform& p) {
-  p.screen.locate(9, 1);
-  p.screen.print("Writing job result to logfile ...");
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
   for (const std::string& line : results_block(state)) p.files.write_line(kMainChannel, line);
-  p.files.close_all();
 }
 
 void post_job_report(const RunState& state, Platform& p) {

@@ -5,6 +5,7 @@
 
 #include "settings/part_reference.h"
 #include "state/channels.h"
+#include "state/progress_screen.h"
 #include "system/error.h"
 #include "system/text.h"
 
@@ -68,8 +69,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       std::string base = base_name_of(line);
       refuse_path(base);
       std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + part_number_of(line);
-      p.screen.locate(4, 14);
-      p.screen.print("[7+ found]");
+      show(p.screen, Progress::PartFound);
       count_one(state.part_count);
       p.files.open(kCopyChannel, part_file, Mode::Output);
       copy_to_end(p, line);
@@ -80,8 +80,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       std::string name = correction_name_of(line);
       refuse_path(name);
       if (name.empty()) fail(Error::BadFileName);
-      p.screen.locate(4, 14);
-      p.screen.print("[COR found]");
+      show(p.screen, Progress::CorrectionFound);
       count_one(state.correction_count);
       p.files.open(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
       copy_to_end(p, line);

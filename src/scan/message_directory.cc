@@ -5,7 +5,7 @@
 
 #include "scan/extraction.h"
 #include "state/channels.h"
-#include "settings/part_reference.h"
+#include "state/progress_screen.h"
 #include "system/error.h"
 #include "system/number_form.h"
 #include "system/text.h"
@@ -55,7 +55,6 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 }  // namespace
 
 int32_t scan_message_base(RunState& state, Platform& p) {
-  open_part_reference(p);
   std::string path = text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
@@ -68,13 +67,11 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;
-    p.screen.locate(4, 1);
-    p.screen.print(name + text::blanks(15));
+    show(p.screen, Progress::Message, name);
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
     extract_message(state, p, state.current_item, r.sender);
   }
-  p.files.close_all();
   return last;
 }
 

@@ -11,7 +11,6 @@ namespace tarvo {
 void read_scan_pointer(RunState& state, Platform& p) {
   p.files.open(kMainChannel, "tarvo.ptr", Mode::Input);
   state.scan_pointer = round_to_32(p.files.read_number(kMainChannel));
-  p.files.close_all();
   state.start_pointer = state.scan_pointer;
 }
 
@@ -19,7 +18,6 @@ void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.ptr", Mode::Output);
   p.files.write_line(kMainChannel, printed(state.scan_pointer));
-  p.files.close_all();
 }
 
 }  // namespace tarvo

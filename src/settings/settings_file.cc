@@ -14,7 +14,6 @@ void read_settings(RunState& state, Platform& p) {
     if (next < state.settings.size()) state.settings[next] = line;
     ++next;
   }
-  p.files.close_all();
 }
 
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "decode/correction_requests.h"
 #include "decode/decoder_run.h"
+#include "settings/part_reference.h"
 #include "support/errors.h"
 #include "support/platform_fixture.h"
 
@@ -19,6 +20,7 @@ class DecodeTest : public PlatformTest {
     state.setting(Setting::PartsDir) = (tmp.path() / "parts").string();
     state.setting(Setting::DecodedDir) = (tmp.path() / "decoded").string();
     state.setting(Setting::JobDir) = tmp.path().string();
+    names.change_dir(state.setting(Setting::DecodedDir));  // as the job hands over to sections 6 and 7
   }
 };
 
@@ -32,9 +34,7 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
     expected.push_back("7plus " + parts + "\\" + e.name + " -y -k > NUL @ " + decoded);
   ASSERT_EQ(expected.size(), 2u);
   EXPECT_EQ(runner.ran, expected);
-  EXPECT_EQ(screen.row(4), "Decoding ...");
   EXPECT_EQ(state.current_item, names.list(parts + "/*.P01").back().name);
-  EXPECT_EQ(fs::current_path(), tmp.path() / "decoded");
 }
 
 TEST_F(DecodeTest, NoFirstPartLeavesAnEmptyFileList) {
@@ -64,8 +64,9 @@ TEST_F(DecodeTest, ReportsGoToTheFirstMatchingSender) {
   write_bytes(tmp.path() / "decoded" / "other.err", "");
   state.setting(Setting::BbsCall) = "QQ0BBS";
   state.setting(Setting::ImportFile) = (tmp.path() / "mail.in").string();
-  names.change_dir(state.setting(Setting::DecodedDir));
   send_error_reports(state, p);
+  delete_part_reference(state, p);
+  delete_error_files(p);
   EXPECT_EQ(read_bytes(tmp.path() / "mail.in"),
             "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
             "Please be so kind to send a correction file to :\r\nQQ0BBS @ QQ0BBS\r\n\r\n"

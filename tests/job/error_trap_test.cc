@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "job/job.h"
 #include "state/channels.h"
 #include "support/bbs_tree.h"
-#include "support/errors.h"
 #include "support/platform_fixture.h"
 
 namespace tarvo::testing {
@@ -38,8 +38,7 @@ TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
     fs::remove(at("mail.in"));
     state.section = c.section;
     state.current_item = c.item;
-    std::string step;
-    error_trap(state, p, c.number, step);
+    post_error_notice(state, p, c.number);
     EXPECT_EQ(masked(read_bytes(at("mail.in"))),
               std::string("SP QQ0SYS < TARVO\r\n*** TARVO ERROR ***\r\n\r\nHello Sysop,\r\n\r\n"
                           "Error detected on MM-DD-YYYY HH:MM:SS\r\n") +
@@ -47,26 +46,27 @@ TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
   }
 }
 
+// With no tarvo.cfg in the start directory every run here fails in section 1 (error 53).
 TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
   files.open_append_locked(kMessageChannel, at("mail.in").string(), "mail.lck", 0);
   files.write_line(kMessageChannel, "SP QQ1AB < QQ0BBS");
   files.write_line(kMessageChannel, "Error report : PICTURE.ERR");
-  std::string step;
-  error_trap(state, p, 53, step);
-  std::string posted = read_bytes(at("mail.in"));
+  run_job(state, p);
+  std::string posted = masked(read_bytes(at("mail.in")));
   EXPECT_EQ(posted.substr(0, 66), "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\nSP QQ0SYS < TARVO\r\n");
+  EXPECT_NE(posted.find("( 53 ) during execution\r\nIn section :  1 Processing : \r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(at("mail.lck")));
 }
 
-TEST_F(ErrorTrapTest, AFailureInsideTheTrapLeavesWithWhereItHappened) {
+TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
   state.setting(Setting::ImportFile) = "";
-  std::string step;
-  EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 52);
-  EXPECT_EQ(step, "posting the error notice");
+  run_job(state, p);
+  EXPECT_EQ(screen.row(2), "Bad file name or number (error trap: posting the error notice)");
+
   state.setting(Setting::ImportFile) = at("mail.in").string();
   state.setting(Setting::JobDir) = at("nowhere").string();
-  EXPECT_EQ(error_of([&] { error_trap(state, p, 53, step); }), 76);
-  EXPECT_EQ(step, "changing to the job's directory");
+  run_job(state, p);
+  EXPECT_EQ(screen.row(2), "Path not found (error trap: changing to the job's directory)");
   EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
 }
 

@@ -34,6 +34,7 @@ TEST_F(SettingsTest, PositionsCommentsAndBlanks) {
     write_bytes(at("TARVO.CFG"), c.file);
     RunState fresh;
     read_settings(fresh, p);
+    files.close_all();
     EXPECT_EQ(fresh.settings, c.settings);
   }
   fs::remove(at("TARVO.CFG"));
@@ -61,6 +62,7 @@ TEST_F(SettingsTest, ScanPointerReadAndSaved) {
   state.setting(Setting::JobDir) = tmp.path().string();
   for (auto [value, text] : {std::pair{805, " 805 \r\n"}, {0, " 0 \r\n"}, {-5, "-5 \r\n"}}) {
     save_scan_pointer(state, p, value);
+    files.close_all();
     EXPECT_EQ(read_bytes(at("tarvo.ptr")), text);
     EXPECT_EQ(state.scan_pointer, value);
   }
