@@ -18,8 +18,12 @@ std::string import_text(const Message& message) {
 
 void post(const RunState& state, Platform& p, const Message& message) {
   std::string text = import_text(message);
-  p.files.open_append_locked(kMessageChannel, state.setting(Setting::ImportFile), "mail.lck",
-                             kImportLockWaitSeconds);
+  for (int waited = 0; !p.files.open_append_locked(kMessageChannel,
+                                                   state.setting(Setting::ImportFile), "mail.lck");
+       ++waited) {
+    if (waited >= kImportLockWaitSeconds) fail(Error::PermissionDenied);
+    p.clock.sleep(1);
+  }
   p.files.write(kMessageChannel, text);
   p.files.close(kMessageChannel);
 }

@@ -27,6 +27,7 @@ constexpr int kImportLockWaitSeconds = 60;
 
 // Appends the message to the mail import file (setting 8) in one write, holding the BBS's
 // lock file mail.lck beside it meanwhile, so the BBS never reads a message half-written.
+// A lock held by another program is waited for, a second at a time, then error 70.
 void post(const RunState& state, Platform& p, const Message& message);
 
 }  // namespace tarvo

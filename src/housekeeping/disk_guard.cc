@@ -14,13 +14,13 @@ bool space_too_low(int64_t free_kilobytes, double limit) {
 }
 
 bool disk_space_low(RunState& state, Platform& p) {
-  state.start_free_space = free_space();
+  state.start_free_space = p.disk.free_space();
   double limit = number_value(state.setting(Setting::LeastFreeKilobytes));
   if (!space_too_low(free_kilobytes(state.start_free_space), limit)) return false;
   post(state, p,
        to_sysop(state, "*** TARVO WARNING : DISK SPACE ***",
                 {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
-                 "Error on " + date_text() + " " + time_text(),
+                 "Error on " + p.clock.date_text() + " " + p.clock.time_text(),
                  "Tarvo is disabled due to low disk space. (" +
                      printed_real(state.start_free_space) + ")"}));
   return true;

@@ -16,7 +16,7 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 
 void purge_old_parts(RunState& state, Platform& p) {
   make_file_list(p.fs, p.files, "*.P*");
-  int32_t today = round_to_32(day_number(date_text()));
+  int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
   p.files.open(kMainChannel, "files.dat", Mode::Input);
   while (!p.files.at_end(kMainChannel)) {

@@ -28,7 +28,7 @@ void check_for_viruses(RunState& state, Platform& p) {
                   {"Hello " + state.setting(Setting::SysopName), "",
                    "TROUBLES !! VIRUS found during scan of " + state.setting(Setting::DecodedDir),
                    "", "Please check SCAN.LOG for details!", "",
-                   "TARVO - VIRUSSCAN " + date_text()}));
+                   "TARVO - VIRUSSCAN " + p.clock.date_text()}));
 }
 
 }  // namespace tarvo

@@ -11,7 +11,7 @@ void post_error_notice(const RunState& state, Platform& p, int number) {
   post(state, p,
        to_sysop(state, "*** TARVO ERROR ***",
                 {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
-                 "Error detected on " + date_text() + " " + time_text(),
+                 "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
                  "Unpredicteble error (" + printed(number) + ") during execution",
                  "In section : " + printed(state.section) + "Processing : " + state.current_item,
                  ""}));

@@ -23,7 +23,7 @@ namespace tarvo {
 // Each section leaves its files open; the close after it flushes them, and a file that
 // cannot be completed fails in the section that wrote it.
 void main_sequence(RunState& s, Platform& p) {
-  s.start_time = time_text();  // the job results say when the run began
+  s.start_time = p.clock.time_text();  // the job results say when the run began
   p.screen.clear();
   show(p.screen, Progress::Banner);
 

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   tarvo::Files files(fs);
   tarvo::Screen screen(tarvo::Screen::output_for(stdout));
   tarvo::HostCommandRunner commands(fs, files, screen);
-  tarvo::Platform platform{fs, files, screen, commands};
+  tarvo::HostClock clock;
+  tarvo::HostDiskSpace disk;
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk};
   tarvo::RunState state;
   tarvo::run_job(state, platform);
   screen.finish();

@@ -10,11 +10,11 @@
 
 namespace tarvo {
 
-std::vector<std::string> results_block(const RunState& state) {
+std::vector<std::string> results_block(const RunState& state, Platform& p) {
   std::vector<std::string> lines = {
-      "Tarvo job results as of    :  " + date_text(),
+      "Tarvo job results as of    :  " + p.clock.date_text(),
       "Tarv was started at        :  " + state.start_time,
-      "Job done at                :  " + time_text(),
+      "Job done at                :  " + p.clock.time_text(),
       "Start scanning message #   : " + printed(state.start_pointer),
       "End scanning message #     : " + printed(state.scan_pointer),
       "Total messages scanned     : " +
@@ -23,7 +23,8 @@ std::vector<std::string> results_block(const RunState& state) {
       "Number of COR files found  : " + printed(state.correction_count),
       "Number of ERR files sended : " + printed(state.error_report_count),
       "Number of deleted files    : " + printed(state.deleted_count),
-      "Free disk space after job  : " + printed(free_kilobytes(free_space())) + "KBytes",
+      "Free disk space after job  : " + printed(free_kilobytes(p.disk.free_space())) +
+          "KBytes",
   };
   if (state.virus_flag) {
     lines.push_back("");
@@ -34,13 +35,13 @@ std::vector<std::string> results_block(const RunState& state) {
 
 void write_job_log(const RunState& state, Platform& p) {
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
-  for (const std::string& line : results_block(state)) p.files.write_line(kMainChannel, line);
+  for (const std::string& line : results_block(state, p)) p.files.write_line(kMainChannel, line);
 }
 
 void post_job_report(const RunState& state, Platform& p) {
   if (text::upper(text::left(state.setting(Setting::JobReport), 1)) != "Y") return;
-  std::string title = "TARVO Job Report " + date_text();
-  std::vector<std::string> body = results_block(state);
+  std::string title = "TARVO Job Report " + p.clock.date_text();
+  std::vector<std::string> body = results_block(state, p);
   body.push_back("");
   body.push_back("73's from TARVO-server @ " + state.setting(Setting::BbsCall));
   post(state, p, to_sysop(state, title, body));

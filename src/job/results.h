@@ -9,7 +9,7 @@
 
 namespace tarvo {
 
-std::vector<std::string> results_block(const RunState& state);
+std::vector<std::string> results_block(const RunState& state, Platform& p);
 void write_job_log(const RunState& state, Platform& p);
 void post_job_report(const RunState& state, Platform& p);  // only when setting 11 begins with Y
 

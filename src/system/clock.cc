@@ -3,7 +3,9 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace tarvo {
 
@@ -27,15 +29,21 @@ std::string date_of(std::time_t moment) {
   return date_form(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-std::string date_text() { return date_of(std::time(nullptr)); }
+std::string time_of(const Moment& moment) {
+  std::tm local{};
+  ::localtime_r(&moment.seconds, &local);
+  return time_form(local.tm_hour, local.tm_min, local.tm_sec, moment.microseconds / 10000);
+}
 
-std::string time_text() {
+std::string Clock::date_text() { return date_of(now().seconds); }
+std::string Clock::time_text() { return time_of(now()); }
+
+Moment HostClock::now() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  return time_form(local.tm_hour, local.tm_min, local.tm_sec,
-                   static_cast<int>(now.tv_usec / 10000));
+  return {now.tv_sec, static_cast<int>(now.tv_usec)};
 }
+
+void HostClock::sleep(int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
 
 }  // namespace tarvo

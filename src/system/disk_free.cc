@@ -3,13 +3,16 @@
 
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <cmath>
+
+#include "system/host_error.h"
 
 namespace tarvo {
 
-float free_space() {
+float HostDiskSpace::free_space() {
   struct statvfs fs{};
-  if (::statvfs(".", &fs) != 0) return 0.0f;
+  if (::statvfs(dir_.c_str(), &fs) != 0) fail_host(errno, Error::PathNotFound);
   long double bytes = static_cast<long double>(fs.f_bavail) * static_cast<long double>(fs.f_frsize);
   return static_cast<float>(bytes);
 }

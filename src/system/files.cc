@@ -5,43 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "system/error.h"
 #include "system/field_reading.h"
 #include "system/host_error.h"
 #include "system/line_reading.h"
+#include "system/lock_file.h"
 
 namespace tarvo {
 
 namespace {
-
-// The lock file held at this moment, for a run ended by a signal (a cron timeout, a
-// sysop's Ctrl-C): the BBS would hold off its import file for an hour otherwise.
-std::string held_lock;
-
-extern "C" void drop_lock_and_end(int signal_number) {
-  if (!held_lock.empty()) ::unlink(held_lock.c_str());
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-void hold_lock(const std::string& lock) {
-  static const bool installed = [] {
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, drop_lock_and_end);
-    return true;
-  }();
-  (void)installed;
-  held_lock = lock;
-}
-
-void release_lock(const std::string& lock) {
-  ::unlink(lock.c_str());
-  if (held_lock == lock) held_lock.clear();
-}
 
 std::string dir_of(const std::string& host) {
   auto at = host.find_last_of('/');
@@ -142,22 +117,17 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   channels_[channel] = std::move(c);
 }
 
-void Files::open_append_locked(int channel, const std::string& name, const std::string& lock_name,
-                               int wait_seconds) {
+bool Files::open_append_locked(int channel, const std::string& name, const std::string& lock_name) {
   if (name.empty()) fail(Error::BadFileNameOrNumber);
   std::string host = fs_.file_path(name, false);
   std::string lock = dir_of(host) + "/" + lock_name;
-  for (int waited = 0;; ++waited) {
-    int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      hold_lock(lock);
-      break;
-    }
+  int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
     if (errno != EEXIST) fail_host(errno, Error::PathNotFound);
-    if (waited >= wait_seconds) fail(Error::PermissionDenied);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return false;
   }
+  ::close(fd);
+  hold_lock(lock);
   try {
     open(channel, name, Mode::Append);
   } catch (...) {
@@ -165,6 +135,7 @@ void Files::open_append_locked(int channel, const std::string& name, const std::
     throw;
   }
   channels_[channel]->lock = lock;
+  return true;
 }
 
 void Files::flush(Channel& c) {

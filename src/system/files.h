@@ -22,10 +22,9 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   void open(int channel, const std::string& name, Mode mode, int record_length = 128);
-  // Appending while holding a lock file beside the target, created exclusively; a lock
-  // held by another program is waited for, then error 70. Closing the channel drops it.
-  void open_append_locked(int channel, const std::string& name, const std::string& lock_name,
-                          int wait_seconds);
+  // Appending while holding a lock file beside the target, created exclusively; false,
+  // with nothing opened, while another program holds it. Closing the channel drops it.
+  bool open_append_locked(int channel, const std::string& name, const std::string& lock_name);
   void close(int channel);
   void close_all();
   int free_channel() const;

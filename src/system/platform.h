@@ -1,9 +1,11 @@
-// Everything the job reaches its host through: files, names, console, commands.
+// Everything the job reaches its host through: files, names, console, commands, clock, disk.
 #pragma once
 
 #include <string>
 
+#include "system/clock.h"
 #include "system/command.h"
+#include "system/disk_free.h"
 #include "system/file_system.h"
 #include "system/files.h"
 #include "system/screen.h"
@@ -15,6 +17,8 @@ struct Platform {
   Files& files;
   Screen& screen;
   CommandRunner& commands;
+  Clock& clock;
+  DiskSpace& disk;
 
   // The 124-character limit of the command interpreter, then the command itself;
   // whatever it did to the directories, the name caches are dropped after it.

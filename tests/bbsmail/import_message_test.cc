@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/errors.h"
 #include "support/platform_fixture.h"
 
 namespace tarvo::testing {
@@ -25,6 +26,24 @@ TEST_F(ImportMessageTest, EnvelopeTitleBodyAndEndInOneAppend) {
             "SP QQ2CD < QQ0BBS\r\nError report : X.ERR\r\n/EX\r\n");
   EXPECT_FALSE(fs::exists(at("mail.lck")));
   EXPECT_EQ(files.free_channel(), 1) << "no channel is left open";
+}
+
+TEST_F(ImportMessageTest, ALockOfTheBbsIsWaitedForASecondAtATimeThenError70) {
+  write_bytes(at("mail.lck"), "");
+  clock.on_sleep = [&] {
+    if (clock.slept == 3) fs::remove(at("mail.lck"));
+  };
+  post(state, p, to_sysop(state, "first", {}));
+  EXPECT_EQ(clock.slept, 3);
+  EXPECT_EQ(read_bytes(at("mail.in")), "SP QQ0SYS < TARVO\r\nfirst\r\n/EX\r\n");
+
+  write_bytes(at("mail.lck"), "");
+  clock.on_sleep = nullptr;
+  clock.slept = 0;
+  EXPECT_EQ(error_of([&] { post(state, p, to_sysop(state, "second", {})); }), 70);
+  EXPECT_EQ(clock.slept, kImportLockWaitSeconds);
+  EXPECT_EQ(read_bytes(at("mail.in")), "SP QQ0SYS < TARVO\r\nfirst\r\n/EX\r\n");
+  EXPECT_TRUE(fs::exists(at("mail.lck"))) << "the BBS's lock is left alone";
 }
 
 }  // namespace

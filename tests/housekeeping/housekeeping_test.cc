@@ -4,9 +4,11 @@
 #include "housekeeping/purge.h"
 #include "housekeeping/virus_check.h"
 #include "system/day_number.h"
+#include "support/errors.h"
+#include "support/platform_fixture.h"
 #include "system/disk_free.h"
 
-namespace tarvo {
+namespace tarvo::testing {
 namespace {
 
 TEST(DiskGuard, LimitBoundary) {
@@ -32,6 +34,37 @@ TEST(DiskGuard, FreeKilobytesIn64Bits) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(free_kilobytes(c.bytes), c.kilobytes);
   }
+}
+
+class DiskGuardRun : public PlatformTest {
+ protected:
+  void SetUp() override {
+    state.setting(Setting::SysopCall) = "QQ0SYS";
+    state.setting(Setting::SysopName) = "Sysop";
+    state.setting(Setting::LeastFreeKilobytes) = "10000";
+    state.setting(Setting::ImportFile) = at("mail.in").string();
+  }
+};
+
+TEST_F(DiskGuardRun, TheWarningBelowTheLimit) {
+  disk.bytes = 10000 * 1024;
+  EXPECT_FALSE(disk_space_low(state, p));
+  EXPECT_FALSE(fs::exists(at("mail.in")));
+  disk.bytes = 10000 * 1024 - 1;
+  EXPECT_TRUE(disk_space_low(state, p));
+  EXPECT_EQ(read_bytes(at("mail.in")),
+            "SP QQ0SYS < TARVO\r\n*** TARVO WARNING : DISK SPACE ***\r\n\r\nHello Sysop,\r\n\r\n"
+            "Error on 12-22-2026 14:06:03\r\n"
+            "Tarvo is disabled due to low disk space. ( 1.024E+07 )\r\n/EX\r\n");
+}
+
+TEST_F(DiskGuardRun, AFreeSpaceThatCannotBeReadIsAnErrorNotALowDisk) {
+  disk.failure = Error::PathNotFound;
+  EXPECT_EQ(error_of([&] { disk_space_low(state, p); }), 76);
+  EXPECT_FALSE(fs::exists(at("mail.in")));
+  HostDiskSpace missing(at("nowhere").string());
+  EXPECT_EQ(error_of([&] { missing.free_space(); }), 76);
+  EXPECT_GT(HostDiskSpace(tmp.path().string()).free_space(), 0);
 }
 
 TEST(Purge, DeadlinesRoundHalfToEven) {
@@ -64,4 +97,4 @@ TEST(VirusCheck, CleanResultLine) {
 }
 
 }  // namespace
-}  // namespace tarvo
+}  // namespace tarvo::testing

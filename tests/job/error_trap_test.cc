@@ -48,7 +48,7 @@ TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
 
 // With no tarvo.cfg in the start directory every run here fails in section 1 (error 53).
 TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
-  files.open_append_locked(kMessageChannel, at("mail.in").string(), "mail.lck", 0);
+  ASSERT_TRUE(files.open_append_locked(kMessageChannel, at("mail.in").string(), "mail.lck"));
   files.write_line(kMessageChannel, "SP QQ1AB < QQ0BBS");
   files.write_line(kMessageChannel, "Error report : PICTURE.ERR");
   run_job(state, p);
@@ -68,6 +68,16 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
   run_job(state, p);
   EXPECT_EQ(screen.row(2), "Path not found (error trap: changing to the job's directory)");
   EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
+}
+
+TEST_F(ErrorTrapTest, AFaultThatIsNoBasicErrorEndsInTheNoticeAsError51) {
+  clock.fail_next_reading = true;
+  run_job(state, p);
+  EXPECT_EQ(read_bytes(at("mail.in")),
+            "SP QQ0SYS < TARVO\r\n*** TARVO ERROR ***\r\n\r\nHello Sysop,\r\n\r\n"
+            "Error detected on 12-22-2026 14:06:03\r\n"
+            "Unpredicteble error ( 51 ) during execution\r\n"
+            "In section :  0 Processing : \r\n\r\n/EX\r\n");
 }
 
 }  // namespace

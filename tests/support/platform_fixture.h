@@ -1,9 +1,11 @@
-// A platform on a temporary directory, with a console model and a recording command runner.
+// A platform on a temporary directory, with a console model, a recording command runner,
+// a clock that stands still and a disk of a set free space.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "state/run_state.h"
+#include "support/fake_host.h"
 #include "support/fake_runner.h"
 #include "support/temp_dir.h"
 #include "system/platform.h"
@@ -20,7 +22,9 @@ class PlatformTest : public ::testing::Test {
   Files files{names};
   Screen screen{Screen::Output::None};
   FakeCommandRunner runner{names};
-  Platform p{names, files, screen, runner};
+  FakeClock clock;
+  FakeDiskSpace disk;
+  Platform p{names, files, screen, runner, clock, disk};
   RunState state;
 };
 

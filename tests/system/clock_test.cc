@@ -24,8 +24,9 @@ TEST(Clock, DateAndTimeForms) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(time_form(c.h, c.m, c.s, c.hundredths), c.text);
   }
-  EXPECT_TRUE(std::regex_match(date_text(), std::regex("\\d\\d-\\d\\d-\\d{4}")));
-  EXPECT_TRUE(std::regex_match(time_text(), std::regex("\\d\\d:\\d\\d:\\d\\d")));
+  HostClock host;
+  EXPECT_TRUE(std::regex_match(host.date_text(), std::regex("\\d\\d-\\d\\d-\\d{4}")));
+  EXPECT_TRUE(std::regex_match(host.time_text(), std::regex("\\d\\d:\\d\\d:\\d\\d")));
 }
 
 TEST(DayNumber, TheSum) {

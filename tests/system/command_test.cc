@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/errors.h"
+#include "support/fake_host.h"
 #include "support/temp_dir.h"
 #include "system/platform.h"
 
@@ -94,7 +95,9 @@ struct HostPlatform {
   Files files{names};
   Screen screen{Screen::Output::None};
   HostCommandRunner runner{names, files, screen};
-  Platform p{names, files, screen, runner};
+  testing::FakeClock clock;
+  testing::FakeDiskSpace disk;
+  Platform p{names, files, screen, runner, clock, disk};
 };
 
 TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {

@@ -6,7 +6,6 @@
 
 #include <csignal>
 
-#include <thread>
 
 #include "support/errors.h"
 #include "support/temp_dir.h"
@@ -174,30 +173,23 @@ TEST_F(FilesTest, DeleteByWildcard) {
 }
 
 TEST_F(FilesTest, LockFileHeldWhileTheChannelIsOpen) {
-  files.open_append_locked(1, "MAIL.IN", "mail.lck", 0);
+  EXPECT_TRUE(files.open_append_locked(1, "MAIL.IN", "mail.lck"));
   EXPECT_TRUE(fs::exists(at("mail.lck")));
   files.write_line(1, "SP X < Y");
   files.close(1);
   EXPECT_FALSE(fs::exists(at("mail.lck")));
 
   write_bytes(at("mail.lck"), "");
-  EXPECT_EQ(error_of([&] { files.open_append_locked(1, "MAIL.IN", "mail.lck", 1); }), 70);
+  EXPECT_FALSE(files.open_append_locked(1, "MAIL.IN", "mail.lck"));
+  EXPECT_EQ(files.free_channel(), 1) << "nothing is opened while another program holds it";
   EXPECT_TRUE(fs::exists(at("mail.lck"))) << "another program's lock is left alone";
-
-  std::thread bbs([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    fs::remove(at("mail.lck"));
-  });
-  files.open_append_locked(1, "MAIL.IN", "mail.lck", 10);
-  bbs.join();
-  files.close_all();
-  EXPECT_FALSE(fs::exists(at("mail.lck")));
+  EXPECT_EQ(error_of([&] { files.open_append_locked(1, "NODIR\\MAIL.IN", "mail.lck"); }), 76);
 }
 
 TEST_F(FilesTest, ALockHeldWhenASignalEndsTheRunIsRemoved) {
   pid_t child = ::fork();
   if (child == 0) {
-    files.open_append_locked(1, "MAIL.IN", "mail.lck", 0);
+    files.open_append_locked(1, "MAIL.IN", "mail.lck");
     files.write_line(1, "SP X < Y");
     ::raise(SIGTERM);
     ::_exit(0);
