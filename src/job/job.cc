@@ -84,6 +84,15 @@ void main_sequence(RunState& s, Platform& p) {
   show(p.screen, Progress::Done);
 }
 
+namespace {
+
+void trap_failed(Platform& p, int number, const std::string& step) {
+  if (p.screen.cursor_column() != 1) p.screen.print("");
+  p.screen.print(error_text(number) + " (error trap: " + step + ")");
+}
+
+}  // namespace
+
 void run_job(RunState& s, Platform& p) {
   int number = 0;
   try {
@@ -108,8 +117,9 @@ void run_job(RunState& s, Platform& p) {
     step = "changing to the job's directory";
     p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
-    if (p.screen.cursor_column() != 1) p.screen.print("");
-    p.screen.print(error_text(second.number()) + " (error trap: " + step + ")");
+    trap_failed(p, second.number(), step);
+  } catch (...) {
+    trap_failed(p, static_cast<int>(Error::Internal), step);
   }
 }
 

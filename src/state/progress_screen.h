@@ -4,6 +4,7 @@
 #include <string>
 
 #include "system/screen.h"
+#include "system/text.h"
 
 namespace tarvo {
 
@@ -68,7 +69,7 @@ static_assert([] {
 inline void show(Screen& screen, Progress what, const std::string& item = {}) {
   const ProgressSpot& spot = progress_spot(what);
   screen.locate(spot.row, spot.column);
-  screen.print((spot.text ? std::string(spot.text) : item) + std::string(spot.blanks_after, ' '));
+  screen.print((spot.text ? std::string(spot.text) : item) + text::blanks(spot.blanks_after));
 }
 
 }  // namespace tarvo

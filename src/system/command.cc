@@ -1,7 +1,6 @@
 // The job's own command interpreter: no shell, DOS paths mapped to host paths.
 #include "system/command.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 
 #include "system/error.h"
+#include "system/handles.h"
 #include "system/text.h"
 
 extern char** environ;
@@ -55,6 +55,15 @@ bool runnable(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
 }
 
+// The child's file set-up, released however the spawn ends.
+struct SpawnActions {
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t actions;
+};
+
 std::vector<std::string> absolute_entries(const std::string& path) {
   std::vector<std::string> dirs;
   std::string entry;
@@ -79,10 +88,9 @@ std::optional<std::string> find_program(const std::string& name, const std::stri
   std::string key = text::upper(name);
   for (const auto& d : dirs) {
     std::vector<std::string> candidates;
-    if (DIR* dir = ::opendir(d.c_str())) {
-      while (dirent* e = ::readdir(dir))
+    if (DirHandle dir{::opendir(d.c_str())}) {
+      while (dirent* e = ::readdir(dir.get()))
         if (text::upper(e->d_name) == key) candidates.push_back(e->d_name);
-      ::closedir(dir);
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& c : candidates)
@@ -137,14 +145,14 @@ void HostCommandRunner::run(const std::string& command_line) {
   if (redirected && text::upper(*command.redirect) != "NUL")
     out = fs_.file_path(*command.redirect, false);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
   if (redirected)
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_addopen(&actions.actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0666);
   pid_t pid = 0;
-  int started = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  int started =
+      ::posix_spawn(&pid, program->c_str(), &actions.actions, nullptr, argv.data(), environ);
   if (started != 0)
     fail(started == ENOMEM || started == EAGAIN ? Error::OutOfMemory : Error::IllegalFunctionCall);
   int status = 0;

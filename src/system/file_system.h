@@ -33,7 +33,6 @@ class FileSystem {
 
   void change_dir(const std::string& dos);
   std::string current_dir() const { return cwd_; }
-  char current_drive() const { return current_drive_; }
 
   // Plain visible files matching a DOS pattern, in the host directory's order.
   // A missing directory or an invalid pattern gives none.

@@ -4,7 +4,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "system/error.h"
 
@@ -85,12 +84,6 @@ double round_half_even(double value) {
 
 }  // namespace
 
-int16_t round_to_16(double value) {
-  double r = round_half_even(value);
-  if (r < -32768.0 || r > 32767.0) fail(Error::Overflow);
-  return static_cast<int16_t>(r);
-}
-
 int32_t round_to_32(double value) {
   double r = round_half_even(value);
   if (r < -2147483648.0 || r > 2147483647.0) fail(Error::Overflow);
@@ -98,11 +91,5 @@ int32_t round_to_32(double value) {
 }
 
 double floor_of(double value) { return std::floor(value); }
-
-int32_t whole_divide(int32_t a, int32_t b) {
-  if (b == 0) fail(Error::DivisionByZero);
-  if (a == std::numeric_limits<int32_t>::min() && b == -1) fail(Error::Overflow);
-  return a / b;
-}
 
 }  // namespace tarvo

@@ -3,24 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 namespace tarvo {
 
-RunLock::~RunLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool RunLock::take(const std::string& host_path) {
-  fd_ = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return true;
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-  bool held = errno == EWOULDBLOCK;
-  ::close(fd_);
-  fd_ = -1;
-  return !held;
+  UniqueFd fd(::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd) return true;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  fd_ = std::move(fd);
+  return true;
 }
 
 }  // namespace tarvo

@@ -3,20 +3,18 @@
 
 #include <string>
 
+#include "system/handles.h"
+
 namespace tarvo {
 
 class RunLock {
  public:
-  RunLock() = default;
-  ~RunLock();
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
   // False when another run holds it. A lock file that cannot be made at all is no
   // reason to refuse a run: the job then goes on without it.
   bool take(const std::string& host_path);
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;  // the kernel drops the lock with the descriptor
 };
 
 }  // namespace tarvo

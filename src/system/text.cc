@@ -31,12 +31,6 @@ std::string middle(const std::string& text, int start, int n) {
   return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
 }
 
-std::string middle(const std::string& text, int start) {
-  if (start < 1) fail(Error::IllegalFunctionCall);
-  if (static_cast<size_t>(start) > text.size()) return "";
-  return text.substr(static_cast<size_t>(start - 1));
-}
-
 std::string trim_leading(const std::string& text) {
   auto at = text.find_first_not_of(' ');
   return at == std::string::npos ? "" : text.substr(at);
@@ -61,23 +55,11 @@ std::string lower(const std::string& text) {
   return out;
 }
 
-std::string character(int code) {
-  if (code < 0 || code > 255) fail(Error::IllegalFunctionCall);
-  return std::string(1, static_cast<char>(code));
-}
-
-int code(const std::string& text) {
-  if (text.empty()) fail(Error::IllegalFunctionCall);
-  return static_cast<unsigned char>(text[0]);
-}
-
 std::string repeat(int count, int code) {
   if (count < 0 || code < 0 || code > 255) fail(Error::IllegalFunctionCall);
   return std::string(static_cast<size_t>(count), static_cast<char>(code));
 }
 
 std::string blanks(int count) { return repeat(count, ' '); }
-
-bool equal(const std::string& a, const std::string& b) { return a == b; }
 
 }  // namespace tarvo::text

@@ -9,15 +9,11 @@ int position(const std::string& text, const std::string& sought, int start = 1);
 std::string left(const std::string& text, int n);
 std::string right(const std::string& text, int n);
 std::string middle(const std::string& text, int start, int n);
-std::string middle(const std::string& text, int start);  // to the end
 std::string trim_leading(const std::string& text);
 std::string trim_trailing(const std::string& text);
 std::string upper(const std::string& text);
 std::string lower(const std::string& text);
-std::string character(int code);
-int code(const std::string& text);
 std::string repeat(int count, int code);
 std::string blanks(int count);
-bool equal(const std::string& a, const std::string& b);
 
 }  // namespace tarvo::text

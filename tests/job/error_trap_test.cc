@@ -71,13 +71,20 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
 }
 
 TEST_F(ErrorTrapTest, AFaultThatIsNoBasicErrorEndsInTheNoticeAsError51) {
-  clock.fail_next_reading = true;
+  clock.failing_reading = 1;  // the start time
   run_job(state, p);
   EXPECT_EQ(read_bytes(at("mail.in")),
             "SP QQ0SYS < TARVO\r\n*** TARVO ERROR ***\r\n\r\nHello Sysop,\r\n\r\n"
             "Error detected on 12-22-2026 14:06:03\r\n"
             "Unpredicteble error ( 51 ) during execution\r\n"
             "In section :  0 Processing : \r\n\r\n/EX\r\n");
+
+  fs::remove(at("mail.in"));
+  clock.readings = 0;
+  clock.failing_reading = 2;  // the notice's, after section 1 failed
+  run_job(state, p);
+  EXPECT_EQ(screen.row(2), "Internal error (error trap: posting the error notice)");
+  EXPECT_FALSE(fs::exists(at("mail.in")));
 }
 
 }  // namespace

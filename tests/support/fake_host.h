@@ -27,10 +27,7 @@ class FakeClock : public Clock {
     moment = {std::mktime(&t), 250000};
   }
   Moment now() override {
-    if (fail_next_reading) {
-      fail_next_reading = false;
-      throw std::logic_error("a clock that cannot be read");
-    }
+    if (++readings == failing_reading) throw std::logic_error("a clock that cannot be read");
     return moment;
   }
   void sleep(int seconds) override {
@@ -42,7 +39,8 @@ class FakeClock : public Clock {
   Moment moment;
   int slept = 0;
   std::function<void()> on_sleep;  // what other programs do meanwhile
-  bool fail_next_reading = false;  // a fault that is no error of the job's own
+  int readings = 0;
+  int failing_reading = 0;  // counted from 1: a fault that is no error of the job's own
 };
 
 class FakeDiskSpace : public DiskSpace {

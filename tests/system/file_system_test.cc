@@ -35,7 +35,6 @@ class FileSystemTest : public ::testing::Test {
 TEST_F(FileSystemTest, DrivesAndRelativePaths) {
   InDir in(tmp.path() / "job");
   FileSystem files;
-  EXPECT_EQ(files.current_drive(), 'C');
   EXPECT_EQ(files.file_path("C:\\FBB\\MAIL\\MAIL5\\M_000805.MES", false),
             host(tmp.path() / "fbb/mail/mail5/m_000805.mes"));
   EXPECT_EQ(files.file_path("d:/mail/mail5/x.txt", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));

@@ -35,19 +35,14 @@ TEST(NumberRule, RoundingHalvesToEven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(round_to_32(c.value), c.rounded);
-    if (c.rounded <= 32767) EXPECT_EQ(round_to_16(c.value), c.rounded);
   }
 }
 
-TEST(NumberRule, OverflowAndDivision) {
-  EXPECT_EQ(error_of([] { round_to_16(32767.6); }), 6);
-  EXPECT_EQ(error_of([] { round_to_16(-32768.4); }), 0);
+TEST(NumberRule, OverflowAndFloor) {
   EXPECT_EQ(error_of([] { round_to_32(2147483647.6); }), 6);
   EXPECT_EQ(round_to_32(-2147483648.0), INT32_MIN);
   EXPECT_EQ(floor_of(1.75), 1);
   EXPECT_EQ(floor_of(-0.25), -1);
-  EXPECT_EQ(whole_divide(7, 2), 3);
-  EXPECT_EQ(whole_divide(-7, 2), -3);
 }
 
 }  // namespace

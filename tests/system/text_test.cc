@@ -38,14 +38,12 @@ TEST(Text, PiecesAndTheirErrors) {
   EXPECT_EQ(middle("go_7+. 002", 8, 3), "002");
   EXPECT_EQ(middle("short", 4, 10), "rt");
   EXPECT_EQ(middle("short", 9, 2), "");
-  EXPECT_EQ(middle("short", 3), "ort");
   struct Case {
     const char* what;
     std::function<void()> code;
   } failing[] = {
       {"left -1", [] { left("a", -1); }},         {"right -1", [] { right("a", -1); }},
       {"middle start 0", [] { middle("a", 0, 1); }}, {"middle n -1", [] { middle("a", 1, -1); }},
-      {"character 256", [] { character(256); }},  {"code of empty", [] { code(""); }},
       {"blanks -1", [] { blanks(-1); }},
   };
   for (const auto& c : failing) {
@@ -59,13 +57,8 @@ TEST(Text, TrimsCaseAndCharacters) {
   EXPECT_EQ(trim_trailing(" go\t  "), " go\t");
   EXPECT_EQ(trim_leading("   "), "");
   EXPECT_EQ(upper("Yes, n0bbs \xe4"), "YES, N0BBS \xe4");
-  EXPECT_EQ(character(7), "\a");
-  EXPECT_EQ(code("\xff"), 255);
   EXPECT_EQ(repeat(3, 7), "\a\a\a");
   EXPECT_EQ(blanks(15).size(), 15u);
-  EXPECT_TRUE(equal("QQ0BBS", "QQ0BBS"));
-  EXPECT_FALSE(equal("QQ0BBS", "qq0bbs"));
-  EXPECT_FALSE(equal("QQ0BBS", "QQ0BBS "));
 }
 
 }  // namespace
