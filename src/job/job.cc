@@ -53,7 +53,7 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 6;  // decode whatever first parts are in the parts directory
   show(p.screen, Progress::Decoding);
-  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes into the current directory
+  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
   decode_first_parts(s, p);
   p.files.close_all();
 
@@ -66,7 +66,7 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge lists and deletes parts by bare name
+  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge names parts by bare name
   purge_old_parts(s, p);
   p.files.close_all();
 
