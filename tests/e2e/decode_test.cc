@@ -94,6 +94,17 @@ TEST(Decode, HostileNamesStartNothing) {
   EXPECT_NE(log.find("7plus [" + root + "/tarvo/parts/$(touch).p01] [-y] [-k]"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(bbs.decoded() / "planted-ran"));
   EXPECT_FALSE(fs::exists(bbs.job() / "planted-ran"));
+  EXPECT_FALSE(fs::exists(bbs.root() / "planted-ran")) << "HOME";
+}
+
+TEST(Decode, TheDecoderNeverReadsTheConsole) {
+  // 7plus asks questions on its standard input; keys meant for the job must not answer them.
+  BbsTree bbs;
+  ASSERT_FALSE(bbs.read(bbs.console_input()).empty());
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
+  bbs.run({{"STANDIN_STDIN", (bbs.root() / "decoder-stdin").string()}});
+  ASSERT_TRUE(fs::exists(bbs.root() / "decoder-stdin")) << "the decoder ran";
+  EXPECT_EQ(bbs.read(bbs.root() / "decoder-stdin"), "");
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // End-to-end runs of the tarvo binary: the progress screen, the error trap, posting.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <regex>
-#include <thread>
 
 #include "support/bbs_tree.h"
 
@@ -36,16 +33,16 @@ TEST(Run, ProgressScreenOfARunWithNothingNew) {
 
 TEST(Run, CommandLineArguments) {
   struct Case {
-    const char* args;
+    std::vector<std::string> args;
     int status;
-  } cases[] = {{"--help", 0}, {"--version", 0}, {"-x", 2}, {"run now", 2}};
+  } cases[] = {{{"--help"}, 0}, {{"--version"}, 0}, {{"-x"}, 2}, {{"run", "now"}, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(c.args[0]);
     TempDir tmp;
-    std::string command = "cd '" + tmp.path().string() + "' && '" TARVO_BINARY "' " + c.args +
-                          " >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::vector<std::string> argv{TARVO_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = run_program(argv, tmp.path(), sanitizer_settings(), BbsTree::kRunTimeout);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(fs::is_empty(tmp.path())) << "nothing runs";
   }
 }
@@ -85,8 +82,9 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
     auto r = bbs.run();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
-    if (fs::exists(bbs.job() / "tarvo.ptr"))
+    if (fs::exists(bbs.job() / "tarvo.ptr")) {
       EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), pointer_before) << "the pointer stays";
+    }
     EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.log"));
   }
 }
@@ -172,23 +170,23 @@ TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
 
 TEST(RunLock, ASecondRunWhileOneRunsEndsAtOnce) {
   BbsTree bbs;
-  // The first run waits on its posting: the BBS holds the import file's lock.
+  // The first run stops at the disk space warning and waits on its posting: the BBS
+  // holds the import file's lock.
   write_bytes(bbs.mail() / "mail.lck", "");
   bbs.settings[3] = "99999999999999";
   bbs.write_settings();
-  std::string first = "cd '" + bbs.job().string() + "' && TARVO_DRIVE_C='" + bbs.root().string() +
-                      "' '" TARVO_BINARY "' >/dev/null 2>&1 &";
-  std::system(first.c_str());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto first = bbs.start();
+  ASSERT_TRUE(first->wait_for_output("Checking diskspace ...\n", BbsTree::kRunTimeout))
+      << "the first run is past taking the run lock";
   auto second = bbs.run();
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.output, "TARVO is already running from this directory; this run ends.\n");
   fs::remove(bbs.mail() / "mail.lck");
-  for (int i = 0; i < 50 && !fs::exists(bbs.import_file()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto ended = first->wait(BbsTree::kRunTimeout);
+  EXPECT_EQ(ended.status, 0);
   std::string posted = bbs.read(bbs.import_file());
   EXPECT_EQ(std::count(posted.begin(), posted.end(), '/'), 1) << "one warning, from the first run";
+  EXPECT_NE(bbs.run().output, second.output) << "the lock ends with the run that held it";
 }
 
 }  // namespace

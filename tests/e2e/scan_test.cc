@@ -155,15 +155,9 @@ TEST(Scan, MessageNumberPastEightDigitsIsError5BeforeTheItemChanges) {
 
 TEST(Scan, MessageBasesPast32767Records) {
   BbsTree bbs;
-  std::string all;
-  for (int32_t n = 1; n <= 33000; ++n) {
-    std::string record(194, '\0');
-    record[0] = n == 32800 ? 'P' : '\0';
-    for (int i = 0; i < 4; ++i) record[2 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    record.replace(62, 5, "QQ1AB");
-    all += record;
-  }
-  write_bytes(bbs.dirmes(), all);
+  std::vector<DirmesRecord> records;
+  for (int32_t n = 1; n <= 33000; ++n) records.push_back({n == 32800 ? 'P' : '\0', n, "QQ1AB"});
+  bbs.add_records(records);
   write_bytes(bbs.mail() / "mail0" / "m_032800.mes", "a late message\r\n");
   auto r = bbs.run();
   EXPECT_NE(r.output.find("M_032800.MES\n"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "scan/extraction.h"
 #include "scan/message_directory.h"
+#include "support/dirmes_record.h"
 #include "support/errors.h"
 #include "support/temp_dir.h"
 
@@ -23,13 +24,9 @@ TEST(MessageDirectory, FileNames) {
   EXPECT_EQ(error_of([] { message_file_name(100000000); }), 5);
 }
 
+// Filled with 'x' where the BBS leaves NULs: the job must not need them.
 std::string record(const RecordLayout& layout, char kind, int64_t number, const std::string& sender) {
-  std::string r(static_cast<size_t>(layout.length), 'x');
-  r[0] = kind;
-  for (int i = 0; i < layout.number_width; ++i)
-    r[static_cast<size_t>(layout.number_offset + i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
-  r.replace(static_cast<size_t>(layout.sender_offset), sender.size(), sender);
-  return r;
+  return testing::encode_dirmes(layout.length, {kind, number, sender}, 'x');
 }
 
 TEST(MessageDirectory, RecordFieldsInBothLayouts) {

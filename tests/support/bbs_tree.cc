@@ -1,9 +1,5 @@
 #include "support/bbs_tree.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 
 namespace tarvo::testing {
@@ -18,6 +14,7 @@ BbsTree::BbsTree(int record_length) : record_length_(record_length) {
               "C:\\TARVO",       "7",               "Y",              ""};
   write_settings();
   set_pointer(" 0 \r\n");
+  write_bytes(console_input(), "Y\r\nY\r\n\r\n");
 }
 
 void BbsTree::write_settings() {
@@ -29,13 +26,11 @@ void BbsTree::write_settings() {
 void BbsTree::set_pointer(const std::string& content) { write_bytes(job() / "tarvo.ptr", content); }
 
 void BbsTree::add_record(char kind, int64_t number, const std::string& sender) {
-  std::string record(static_cast<size_t>(record_length_), '\0');
-  record[0] = kind;
-  int width = record_length_ == 194 ? 4 : 8;
-  for (int i = 0; i < width; ++i) record[2 + i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-  size_t sender_at = record_length_ == 194 ? 62 : 74;
-  record.replace(sender_at, std::min<size_t>(sender.size(), 7), sender.substr(0, 7));
-  write_bytes(dirmes(), read_bytes(dirmes()) + record);
+  add_records({{kind, number, sender}});
+}
+
+void BbsTree::add_records(const std::vector<DirmesRecord>& records) {
+  append_bytes(dirmes(), encode_dirmes(record_length_, records));
 }
 
 void BbsTree::add_message(int64_t number, const std::string& sender, const std::string& body,
@@ -47,20 +42,23 @@ void BbsTree::add_message(int64_t number, const std::string& sender, const std::
   write_bytes(mail() / ("mail" + digits.substr(digits.size() - 1)) / (name + ".mes"), body);
 }
 
-BbsTree::Result BbsTree::run(const std::map<std::string, std::string>& env) const {
-  std::string command = "cd '" + job().string() + "' && env TARVO_DRIVE_C='" + root().string() +
-                        "' PATH='" + TARVO_TEST_TOOLS + ":/usr/bin:/bin' STANDIN_LOG='" +
-                        log().string() + "'";
-  for (const auto& [k, v] : env) command += " " + k + "='" + v + "'";
-  command += " '" TARVO_BINARY "' 2>&1 </dev/null";
-  Result r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+Environment BbsTree::environment(const Environment& extra) const {
+  Environment env = sanitizer_settings();
+  env["PATH"] = std::string(TARVO_TEST_TOOLS) + ":/usr/bin:/bin";
+  env["TARVO_DRIVE_C"] = root().string();
+  env["STANDIN_LOG"] = log().string();
+  env["HOME"] = root().string();
+  for (const auto& [k, v] : extra) env[k] = v;
+  return env;
+}
+
+BbsTree::Result BbsTree::run(const Environment& extra) const {
+  return run_program({TARVO_BINARY}, job(), environment(extra), kRunTimeout, console_input());
+}
+
+std::unique_ptr<ChildProcess> BbsTree::start(const Environment& extra) const {
+  return std::make_unique<ChildProcess>(std::vector<std::string>{TARVO_BINARY}, job(),
+                                        environment(extra), console_input());
 }
 
 std::string test_data(const std::string& name) {

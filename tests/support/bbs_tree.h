@@ -1,11 +1,15 @@
 // A BBS laid out on a temporary directory tree, and runs of the real tarvo binary on it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/dirmes_record.h"
 #include "support/temp_dir.h"
 
 namespace tarvo::testing {
@@ -25,22 +29,33 @@ class BbsTree {
   fs::path dirmes() const { return root() / "fbb" / "system" / "dirmes.sys"; }
   fs::path import_file() const { return mail() / "mail.in"; }
   fs::path log() const { return root() / "commands.log"; }
+  // What the job finds on its standard input: keys a sysop typed at the console. The
+  // programs it starts must never read them.
+  fs::path console_input() const { return root() / "console-input.txt"; }
 
   // Settings 1 to 12; write_settings() puts them into tarvo.cfg.
   std::vector<std::string> settings;
   void write_settings();
   void set_pointer(const std::string& content);
 
-  // A directory record, and the message file for it unless body is null.
+  // Directory records appended to DIRMES.SYS, many in one write; add_message adds the
+  // message file for its record as well.
   void add_record(char kind, int64_t number, const std::string& sender);
+  void add_records(const std::vector<DirmesRecord>& records);
   void add_message(int64_t number, const std::string& sender, const std::string& body,
                    char kind = 'P');
 
-  struct Result {
-    int status = -1;
-    std::string output;
-  };
-  Result run(const std::map<std::string, std::string>& env = {}) const;
+  // The environment of a run: drive C, the stand-in decoder and scanner first on PATH,
+  // their log, HOME in the tree, and nothing of the test's own environment but the
+  // sanitizers' settings. extra adds to it or replaces.
+  Environment environment(const Environment& extra = {}) const;
+
+  using Result = ChildProcess::Result;
+  static constexpr std::chrono::seconds kRunTimeout{30};
+  // Runs tarvo in the job's directory, as cron does: no shell, no terminal.
+  Result run(const Environment& extra = {}) const;
+  // Starts tarvo the same way without waiting for it.
+  std::unique_ptr<ChildProcess> start(const Environment& extra = {}) const;
 
   std::string read(const fs::path& file) const { return read_bytes(file); }
 

@@ -35,6 +35,12 @@ void write_bytes(const fs::path& file, const std::string& bytes) {
   out << bytes;
 }
 
+void append_bytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
 std::string read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream s;

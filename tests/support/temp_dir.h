@@ -21,6 +21,7 @@ class TempDir {
 };
 
 void write_bytes(const fs::path& file, const std::string& bytes);
+void append_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);
 // Sets a file's last-change time to the given number of days before now.
 void age_file(const fs::path& file, int days);

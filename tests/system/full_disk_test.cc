@@ -1,0 +1,34 @@
+// A write that finds the disk full: error 61, and the channel is closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/errors.h"
+#include "system/files.h"
+
+namespace tarvo {
+namespace {
+
+using testing::error_of;
+
+TEST(FullDisk, AWriteThatFindsTheDiskFullClosesTheChannel) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (Mode mode : {Mode::Output, Mode::Append}) {
+    SCOPED_TRACE(mode == Mode::Output ? "writing" : "appending");
+    FileSystem names;
+    Files files(names);
+    files.open(1, "/dev/full", mode);
+    // However much the channel holds back, the disk is full by the time it is closed.
+    const std::string block(4096, 'x');
+    int error = 0;
+    for (int i = 0; i < 1024 && error == 0; ++i) error = error_of([&] { files.write(1, block); });
+    if (error == 0) error = error_of([&] { files.close(1); });
+    EXPECT_EQ(error, 61);
+    EXPECT_EQ(files.free_channel(), 1) << "the channel is closed";
+    EXPECT_EQ(error_of([&] { files.write(1, "x"); }), 52);
+    EXPECT_EQ(error_of([&] { files.close_all(); }), 0) << "nothing left to write out";
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
