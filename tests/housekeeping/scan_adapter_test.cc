@@ -1,17 +1,18 @@
 // The SCAN adapter against the real clamscan, with a one-signature database for EICAR.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 #include "housekeeping/virus_check.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "system/command.h"
 #include "system/byte_source.h"
 #include "system/line_reading.h"
 
 namespace tarvo::testing {
 namespace {
 
+const std::string kPath = "/usr/local/bin:/usr/bin:/bin";
+const std::chrono::seconds kTimeout{30};
 const std::string kEicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
 bool clean(const std::string& report) {
@@ -25,26 +26,22 @@ bool clean(const std::string& report) {
 class ScanAdapter : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v clamscan >/dev/null 2>&1") != 0) GTEST_SKIP() << "no clamscan";
+    if (!find_program("clamscan", kPath)) GTEST_SKIP() << "no clamscan";
     fs::create_directories(tmp.path() / "db");
     write_bytes(tmp.path() / "eicar.com", kEicar);
-    std::string md5 = "md5sum < '" + (tmp.path() / "eicar.com").string() + "' | cut -d' ' -f1 > '" +
-                      (tmp.path() / "md5").string() + "'";
-    ASSERT_EQ(std::system(md5.c_str()), 0);
-    std::string sum = read_bytes(tmp.path() / "md5");
-    sum.pop_back();
+    auto md5 = run_program({"/usr/bin/md5sum", "-"}, tmp.path(), {}, kTimeout, tmp.path() / "eicar.com");
+    ASSERT_EQ(md5.status, 0);
+    std::string sum = md5.output.substr(0, md5.output.find(' '));
     write_bytes(tmp.path() / "db" / "test.hdb", sum + ":68:Tarvo.Test.EICAR\n");
     fs::remove(tmp.path() / "eicar.com");
   }
 
-  std::string scan(const fs::path& dir, const std::string& database, const std::string& path = "") {
+  std::string scan(const fs::path& dir, const std::string& database, const std::string& path = kPath) {
     fs::path report = tmp.path() / "scan.log";
-    std::string command = "TARVO_CLAMAV_DB='" + database + "' ";
-    if (!path.empty()) command += "PATH='" + path + "' ";
-    command += "'" TARVO_SCAN_ADAPTER "' '" + (dir / "*.*").string() + "' /NOMEM /NOPAUSE /REPORT '" +
-               report.string() + "'";
-    int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto r = run_program({TARVO_SCAN_ADAPTER, (dir / "*.*").string(), "/NOMEM", "/NOPAUSE", "/REPORT",
+                          report.string()},
+                         tmp.path(), {{"PATH", path}, {"TARVO_CLAMAV_DB", database}}, kTimeout);
+    EXPECT_EQ(r.status, 0);
     return read_bytes(report);
   }
 

@@ -140,11 +140,7 @@ TEST_F(FilesTest, ChannelErrors) {
     EXPECT_EQ(error_of(c.code), c.error);
     files.close_all();
   }
-  if (::geteuid() != 0) {
-    write_bytes(at("locked.txt"), "x");
-    fs::permissions(at("locked.txt"), fs::perms::owner_read);
-    EXPECT_EQ(error_of([&] { files.open(1, "LOCKED.TXT", Mode::Output); }), 75);
-  }
+  // A read-only file to write: read_only_test.cc, which runs as an unprivileged user.
 }
 
 TEST_F(FilesTest, LowestFreeChannel) {
