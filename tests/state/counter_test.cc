@@ -1,7 +1,7 @@
 // The run's counters are 16-bit: the one past 32767 is an overflow, and the count stays.
 #include <gtest/gtest.h>
 
-#include "job/run_state.h"
+#include "state/run_state.h"
 #include "support/errors.h"
 
 namespace tarvo {
