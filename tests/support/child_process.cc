@@ -53,6 +53,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(pipe_fds[1], 1) < 0 || ::dup2(pipe_fds[1], 2) < 0 ||
         ::chdir(where.c_str()) != 0)
       ::_exit(126);
+    if (in != 0) ::close(in);
     ::execve(arg_pointers[0], arg_pointers.data(), var_pointers.data());
     ::_exit(127);
   }
