@@ -114,7 +114,7 @@ TEST(SevenplusCorpus, EveryEncodeStep) {
   for (const auto& r : steps) check_step(r);
 }
 
-TEST(SevenplusCorpus, DISABLED_EveryCorrectionFileStep) {
+TEST(SevenplusCorpus, EveryCorrectionFileStep) {
   auto steps = steps_run_in({"sender"});
   ASSERT_GE(steps.size(), 15u);
   for (const auto& r : steps) check_step(r);
