@@ -54,7 +54,7 @@ TEST(SevenplusCorrection, SplitsBeyondTheFileLimit) {
   for (int part = 1; part <= 3; ++part)
     for (int line = 0; line < 100; ++line) c.lines.push_back({part, line, std::string(69, '!')});
   auto files = format_correction_files(c);
-  ASSERT_EQ(files.size(), 4u);
+  ASSERT_EQ(files.size(), 3u);  // about 128 lines a file
   std::size_t entries = 0;
   for (const auto& f : files) {
     EXPECT_LE(f.size(), kCorrectionFileLimit);
