@@ -121,3 +121,37 @@ TEST(SevenplusCorpus, EveryCorrectionFileStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nobody is at the console to answer: without -y nothing already there is replaced.
+TEST(SevenplusEncoder, KeepsExistingPartsWithoutY) {
+  program::TempDir tmp;
+  program::write_file(tmp.path() + "/TEST.BIN", std::string(100, 'x'));
+  program::write_file(tmp.path() + "/test.7pl", "mine");
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "TEST.BIN"}, tmp.path(), "UTC"), 6);
+  EXPECT_EQ(program::files_in(tmp.path()).at("test.7pl"), "mine");
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "TEST.BIN", "-y"}, tmp.path(), "UTC"), 0);
+  EXPECT_NE(program::files_in(tmp.path()).at("test.7pl"), "mine");
+}
+
+TEST(SevenplusEncoder, RefusesBadCommandLines) {
+  program::TempDir tmp;
+  program::write_file(tmp.path() + "/TEST.BIN", std::string(100, 'x'));
+  const std::vector<std::vector<std::string>> cases = {
+      {"TEST.BIN", "-s", "513"}, {"TEST.BIN", "-s", "0"},  {"TEST.BIN", "-s"},
+      {"TEST.BIN", "-s", "2", "-sp", "2"}, {"TEST.BIN", "-q"}, {},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{SEVENPLUS_BINARY};
+    argv.insert(argv.end(), c.begin(), c.end());
+    std::string shown;
+    for (const auto& a : c) shown += a + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(program::run(argv, tmp.path(), "UTC"), 1);
+    EXPECT_EQ(program::files_in(tmp.path()).size(), 1u);
+  }
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "NOFILE.BIN"}, tmp.path(), "UTC"), 2);
+}
+
+}  // namespace
