@@ -5,7 +5,7 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for f in bin/tarvo bin/SCAN share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
+for f in bin/tarvo bin/SCAN bin/7plus libexec/tarvo/7plus share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
          share/doc/tarvo/tarvo.cfg.linfbb share/doc/tarvo/README.md; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done

@@ -1,0 +1,157 @@
+// Every encode step and every correction-file step of the golden corpus, run with our
+// 7plus: the same exit code and the same files, byte for byte (by their sha256).
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "corpus.h"
+#include "program.h"
+#include "support/sha256.h"
+
+namespace {
+
+using testsupport::Json;
+
+std::time_t utc_time(const std::string& iso) {
+  std::tm tm{};
+  if (!strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) throw std::runtime_error("bad time " + iso);
+  return timegm(&tm);
+}
+
+// The mtime of an input file: the original's, unless a prepare step since the previous
+// run of the program gave the file another.
+std::string mtime_of(const Json& m, std::size_t step, const std::string& name) {
+  static const std::regex given("mtime ([0-9TZ:-]+)");
+  for (std::size_t i = step; i-- > 0;) {
+    const Json& s = m["steps"][i];
+    if (s["kind"].str() == "7plus") break;
+    std::smatch hit;
+    const std::string& what = s["what"].str();
+    if (what.find(name) != std::string::npos && std::regex_search(what, hit, given)) return hit[1];
+  }
+  return m["original"]["mtime_utc"].str();
+}
+
+std::string input_content(const std::string& case_name, const Json& m, const Json& f) {
+  if (f.has("same_as_original") && f["same_as_original"].boolean()) return corpus::original(m);
+  return corpus::case_file(case_name, f["stored"].str());
+}
+
+struct StepRun {
+  std::string case_name;
+  std::size_t index;
+};
+
+// The steps this program's encoder and correction maker answer for.
+std::vector<StepRun> steps_run_in(const std::vector<std::string>& cwds) {
+  std::vector<StepRun> out;
+  Json index = Json::parse(corpus::read_file(corpus::root() + "/index.json"));
+  for (const auto& c : index["cases"].items()) {
+    Json m = corpus::manifest(c["case"].str());
+    for (std::size_t i = 0; i < m["steps"].size(); ++i) {
+      const Json& s = m["steps"][i];
+      if (s["kind"].str() != "7plus") continue;
+      if (std::find(cwds.begin(), cwds.end(), s["cwd"].str()) != cwds.end())
+        out.push_back({c["case"].str(), i});
+    }
+  }
+  return out;
+}
+
+void check_step(const StepRun& r) {
+  Json m = corpus::manifest(r.case_name);
+  const Json& s = m["steps"][r.index];
+  SCOPED_TRACE(r.case_name + " step " + s["id"].str() + ": " + s["what"].str());
+  program::TempDir tmp;
+  std::map<std::string, std::string> dirs;
+  for (const auto& [dir, files] : s["before"].members()) {
+    std::string path = tmp.path() + "/" + dir;
+    std::filesystem::create_directory(path);
+    dirs[dir] = path;
+    for (const auto& f : files.items()) {
+      std::string file = path + "/" + f["name"].str();
+      program::write_file(file, input_content(r.case_name, m, f));
+      std::time_t t = utc_time(mtime_of(m, r.index, f["name"].str()));
+      utimbuf times{t, t};
+      ASSERT_EQ(utime(file.c_str(), &times), 0);
+    }
+  }
+  std::vector<std::string> argv{SEVENPLUS_BINARY};
+  for (std::size_t i = 1; i < s["argv"].size(); ++i) {
+    std::string a = s["argv"][i].str();
+    for (const auto& [dir, path] : dirs) {
+      std::string key = "{" + dir + "}";
+      for (auto at = a.find(key); at != std::string::npos; at = a.find(key)) a.replace(at, key.size(), path);
+    }
+    argv.push_back(a);
+  }
+  EXPECT_EQ(program::run(argv, dirs.at(s["cwd"].str()), s["env"]["TZ"].str()), s["rc"].integer());
+  for (const auto& [dir, files] : s["after"].members()) {
+    SCOPED_TRACE("directory " + dir);
+    auto got = program::files_in(dirs.at(dir));
+    std::map<std::string, const Json*> want;
+    for (const auto& f : files.items()) want[f["name"].str()] = &f;
+    for (const auto& [name, f] : want) {
+      auto it = got.find(name);
+      if (it == got.end()) {
+        ADD_FAILURE() << "missing " << name;
+        continue;
+      }
+      EXPECT_EQ(it->second.size(), static_cast<std::size_t>((*f)["size"].integer())) << name;
+      EXPECT_EQ(testsupport::sha256_hex(it->second), (*f)["sha256"].str()) << name;
+    }
+    for (const auto& [name, content] : got)
+      EXPECT_TRUE(want.count(name)) << "unexpected file " << name;
+  }
+}
+
+TEST(SevenplusCorpus, EveryEncodeStep) {
+  auto steps = steps_run_in({"orig"});
+  ASSERT_GE(steps.size(), 40u);
+  for (const auto& r : steps) check_step(r);
+}
+
+TEST(SevenplusCorpus, EveryCorrectionFileStep) {
+  auto steps = steps_run_in({"sender"});
+  ASSERT_GE(steps.size(), 15u);
+  for (const auto& r : steps) check_step(r);
+}
+
+}  // namespace
+
+namespace {
+
+// Nobody is at the console to answer: without -y nothing already there is replaced.
+TEST(SevenplusEncoder, KeepsExistingPartsWithoutY) {
+  program::TempDir tmp;
+  program::write_file(tmp.path() + "/TEST.BIN", std::string(100, 'x'));
+  program::write_file(tmp.path() + "/test.7pl", "mine");
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "TEST.BIN"}, tmp.path(), "UTC"), 6);
+  EXPECT_EQ(program::files_in(tmp.path()).at("test.7pl"), "mine");
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "TEST.BIN", "-y"}, tmp.path(), "UTC"), 0);
+  EXPECT_NE(program::files_in(tmp.path()).at("test.7pl"), "mine");
+}
+
+TEST(SevenplusEncoder, RefusesBadCommandLines) {
+  program::TempDir tmp;
+  program::write_file(tmp.path() + "/TEST.BIN", std::string(100, 'x'));
+  const std::vector<std::vector<std::string>> cases = {
+      {"TEST.BIN", "-s", "513"}, {"TEST.BIN", "-s", "0"},  {"TEST.BIN", "-s"},
+      {"TEST.BIN", "-s", "2", "-sp", "2"}, {"TEST.BIN", "-q"}, {},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{SEVENPLUS_BINARY};
+    argv.insert(argv.end(), c.begin(), c.end());
+    std::string shown;
+    for (const auto& a : c) shown += a + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(program::run(argv, tmp.path(), "UTC"), 1);
+    EXPECT_EQ(program::files_in(tmp.path()).size(), 1u);
+  }
+  EXPECT_EQ(program::run({SEVENPLUS_BINARY, "NOFILE.BIN"}, tmp.path(), "UTC"), 2);
+}
+
+}  // namespace
