@@ -246,6 +246,8 @@ int decode_command(const Command& c) {
   // first part beside it.
   std::string first = arg.path;
   int first_part = Argument::part_of(arg.ext);
+  if (arg.is_correction() && !file_exists(arg.path))
+    throw Failure(kExitNotFound, "The correction file '" + arg.path + "' is not there.");
   if (by_name) {
     first = dir.find(arg.stem + ".p01");
     if (first.empty()) first = dir.find(arg.stem + ".7pl");
@@ -296,8 +298,7 @@ int decode_command(const Command& c) {
   for (const auto& s : stems)
     for (auto& p : dir.corrections(s))
       if (std::find(cor_paths.begin(), cor_paths.end(), p) == cor_paths.end()) cor_paths.push_back(p);
-  if (arg.is_correction() && std::find(cor_paths.begin(), cor_paths.end(), arg.path) == cor_paths.end() &&
-      file_exists(arg.path))
+  if (arg.is_correction() && std::find(cor_paths.begin(), cor_paths.end(), arg.path) == cor_paths.end())
     cor_paths.insert(cor_paths.begin(), arg.path);
   Corrections cor = apply_corrections(cor_paths, *file);
 
