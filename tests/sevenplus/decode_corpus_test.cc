@@ -163,7 +163,8 @@ void run_step(const Step& r) {
     for (std::size_t i = r.index; i-- > 0;) {
       const Json& p = m["steps"][i];
       if (p["kind"].str() != "7plus" || p["cwd"].str() != "decoded" || has_work_files(p["before"])) continue;
-      for (const auto& [name, text] : files_of(r.case_name, m, p["before"])["parts"])
+      Tree earlier = files_of(r.case_name, m, p["before"]);
+      for (const auto& [name, text] : earlier["parts"])
         if (part_file(name)) before["parts"].emplace(name, text);
       break;
     }
