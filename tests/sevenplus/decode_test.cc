@@ -261,3 +261,68 @@ TEST_F(SevenplusRoad, HostileInputEndsWithAnExitCodeAndNothingOutsideTheCurrentD
 }
 
 }  // namespace
+
+namespace {
+
+// Encode, damage some lines, decode, report, correct, decode again: the original comes
+// back, for files and part sizes drawn at random (with a fixed seed).
+TEST_F(SevenplusRoad, RandomFilesComeBackThroughTheCorrectionRoad) {
+  std::uint64_t state = 2024;
+  auto draw = [&](std::uint64_t n) {
+    std::string b = testsupport::splitmix64_bytes(state++, 8);
+    std::uint64_t v = 0;
+    for (char c : b) v = v << 8 | static_cast<unsigned char>(c);
+    return v % n;
+  };
+  int corrected = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    const std::size_t size = 1 + draw(trial % 3 == 0 ? 200000 : 30000);
+    const int per_part = 1 + static_cast<int>(draw(trial % 4 == 0 ? 512 : 140));
+    const std::size_t lines = (size + 61) / 62;
+    if ((lines + per_part - 1) / per_part > 255) continue;
+    SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(size) + " bytes, -s " +
+                 std::to_string(per_part));
+    for (auto d : {"parts", "decoded", "sender", "orig"})
+      for (const auto& [f, text] : files(d)) fs::remove(path(d, f));
+    const std::string data = bytes(size, static_cast<unsigned>(trial + 100));
+    send("RAND.BIN", data, {"-s", std::to_string(per_part)});
+
+    // k damaged lines: garbled, dropped or cut short.
+    auto parts = files("parts");
+    std::vector<std::string> names;
+    for (const auto& [f, text] : parts) names.push_back(f);
+    const int k = 1 + static_cast<int>(draw(8));
+    for (int i = 0; i < k; ++i) {
+      const std::string& part = names[draw(names.size())];
+      auto ls = corpus::lines(read("parts", part));
+      std::size_t first = part.ends_with("P01") || part.ends_with("7PL") ? 2 : 1;
+      std::size_t code = ls.size() - first - 1;
+      if (code == 0) continue;
+      std::size_t at = first + draw(code);
+      switch (draw(3)) {
+        case 0: ls[at][3] ^= 0x40, ls[at][30] ^= 0x40, ls[at][50] ^= 0x40; break;
+        case 1: ls.erase(ls.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        default: ls[at].resize(40);
+      }
+      std::string t;
+      for (const auto& l : ls) t += l + "\n";
+      write("parts", part, t);
+    }
+    const std::string first_part = names.front();
+    int rc = decode(first_part);
+    ASSERT_TRUE(rc == 0 || rc == 11) << rc;
+    if (rc == 11) {
+      write("parts", "RAND.COR", correction_for("rand.err", "RAND.BIN", data));
+      for (const auto& [f, text] : files("sender"))
+        if (f.ends_with(".cor") || (f.size() > 4 && f[f.size() - 4] == '.' && f[f.size() - 3] == 'c'))
+          if (f != "rand.cor") write("parts", f, text);
+      ASSERT_EQ(decode(first_part), 0);
+      ++corrected;
+    }
+    EXPECT_EQ(read("decoded", "RAND.BIN"), data);
+    EXPECT_TRUE(files("parts").empty());
+  }
+  EXPECT_GE(corrected, 8);
+}
+
+}  // namespace
