@@ -9,30 +9,27 @@ LineReader::LineReader(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   file_.reset(std::fopen(path.c_str(), "rb"));
+  if (file_) mem_ = "";
 }
 
 LineReader::LineReader(const char* bytes, std::size_t size) : mem_(bytes ? bytes : ""), size_(size) {}
 
-int LineReader::get() {
-  if (pushed_ >= 0) {
-    int c = pushed_;
-    pushed_ = -1;
-    return c;
-  }
-  if (file_) return std::getc(file_.get());
-  if (pos_ < size_) return static_cast<unsigned char>(mem_[pos_++]);
-  return EOF;
+bool LineReader::refill() {
+  if (!file_) return false;
+  buffer_.resize(1 << 16);
+  size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  mem_ = buffer_.data();
+  pos_ = 0;
+  return size_ > 0;
 }
-
-void LineReader::unget(int c) { pushed_ = c; }
 
 bool LineReader::next(std::string& line, bool& cut) {
   line.clear();
   cut = false;
   if (!ok()) return false;
   int c = get();
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n' && c != '\r') {
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n' && c != '\r') {
     if (line.size() < kKeep)
       line.push_back(static_cast<char>(c));
     else
@@ -40,8 +37,8 @@ bool LineReader::next(std::string& line, bool& cut) {
     c = get();
   }
   if (c == '\r') {
-    int after = get();
-    if (after != '\n' && after != EOF) unget(after);
+    if (pos_ == size_) refill();
+    if (pos_ < size_ && mem_[pos_] == '\n') ++pos_;
   }
   return true;
 }

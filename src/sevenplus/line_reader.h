@@ -27,16 +27,19 @@ class LineReader {
   bool next(std::string& line, bool& cut);
 
  private:
-  int get();
-  void unget(int c);
+  int get() {
+    if (pos_ == size_ && !refill()) return -1;
+    return static_cast<unsigned char>(mem_[pos_++]);
+  }
+  bool refill();
 
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Closer> file_;
-  const char* mem_ = nullptr;
+  std::string buffer_;          // a window of the file
+  const char* mem_ = nullptr;   // the bytes at hand: the window, or the caller's
   std::size_t size_ = 0, pos_ = 0;
-  int pushed_ = -1;
 };
 
 }  // namespace sevenplus

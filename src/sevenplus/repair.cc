@@ -73,23 +73,65 @@ std::optional<CodeLine> changed_data_char(std::string& line) {
   return std::nullopt;
 }
 
-// One of the five check characters changed: the data characters are sound.
-std::optional<CodeLine> changed_check_char(std::string& line) {
-  for (std::size_t p = kDataChars; p < kLineChars; ++p) {
-    char was = line[p];
-    for (int v = 0; v < kDigitCount; ++v) {
-      line[p] = static_cast<char>(digit_char(v));
-      if (line[p] == was) continue;
-      if (auto d = accept(line)) return d;
+// The five check characters of a line with these 64 data characters, for each line
+// number it may carry. The line check runs over the three number characters first and
+// the data characters after them; the CRC being linear, the data's share is worked out
+// once: a register value r followed by the data ends as Z(r) ^ K, Z linear in r.
+class Checks {
+ public:
+  explicit Checks(std::string_view data) : data_check_(crc16(data) & 0x3FFFu) {
+    k_ = 0;
+    for (std::size_t i = data.size(); i-- > 0;) k_ = crc_step(k_, static_cast<unsigned char>(data[i]));
+    for (int bit = 0; bit < 16; ++bit) {
+      std::uint16_t r = static_cast<std::uint16_t>(1u << bit);
+      for (std::size_t i = 0; i < data.size(); ++i) r = crc_step(r, 0);
+      z_[static_cast<std::size_t>(bit)] = r;
     }
-    line[p] = was;
+  }
+  std::string for_line(int number) const {
+    std::string out;
+    std::uint32_t v = static_cast<std::uint32_t>(number) << 14 | data_check_;
+    for (int i = 0; i < 3; ++i, v /= kDigitCount) out.push_back(static_cast<char>(digit_char(static_cast<int>(v % kDigitCount))));
+    std::uint16_t r = 0;
+    for (std::size_t i = 3; i-- > 0;) r = crc_step(r, static_cast<unsigned char>(out[i]));
+    std::uint16_t c = k_;
+    for (int bit = 0; bit < 16; ++bit)
+      if (r >> bit & 1) c ^= z_[static_cast<std::size_t>(bit)];
+    v = c & 0x7FFFu;
+    for (int i = 0; i < 2; ++i, v /= kDigitCount) out.push_back(static_cast<char>(digit_char(static_cast<int>(v % kDigitCount))));
+    return out;
+  }
+
+ private:
+  std::uint32_t data_check_;
+  std::uint16_t k_;
+  std::array<std::uint16_t, 16> z_{};
+};
+
+// The data characters are sound and the check characters `tail` have lost, gained or
+// changed one character: the line numbers a part may have give every candidate.
+std::optional<CodeLine> mended_checks(std::string_view data, std::string_view tail) {
+  const Checks checks(data);
+  for (int n = 0; n < kMaxLinesPerPart; ++n) {
+    std::string want = checks.for_line(n);
+    bool fits = false;
+    if (tail.size() == want.size()) {
+      int differ = 0;
+      for (std::size_t i = 0; i < want.size(); ++i) differ += want[i] != tail[i];
+      fits = differ == 1;
+    } else if (tail.size() + 1 == want.size()) {
+      for (std::size_t i = 0; i < want.size() && !fits; ++i)
+        fits = std::string_view(want).substr(0, i) == tail.substr(0, i) && std::string_view(want).substr(i + 1) == tail.substr(i);
+    }
+    if (fits)
+      if (auto d = accept(std::string(data) + want)) return d;
   }
   return std::nullopt;
 }
 
 std::optional<CodeLine> one_changed(std::string line) {
   if (auto d = changed_data_char(line)) return d;
-  return changed_check_char(line);
+  return mended_checks(std::string_view(line).substr(0, kDataChars), std::string_view(line).substr(kDataChars));
 }
 
 }  // namespace
@@ -108,27 +150,21 @@ std::optional<CodeLine> repair_code_line(std::string_view line) {
   }
   if (line.size() == kLineChars - 1) {
     // A lost character: insert a placeholder at each place and mend it as a changed one.
-    for (std::size_t p = 0; p <= line.size(); ++p) {
+    for (std::size_t p = 0; p < kDataChars; ++p) {
       std::string longer = std::string(line.substr(0, p)) + '\x21' + std::string(line.substr(p));
       if (auto d = accept(longer)) return d;
-      if (p < kDataChars) {
-        int claimed = claimed_data_check(longer);
-        if (claimed < 0) continue;
-        std::uint16_t crc = crc16(std::string_view(longer).substr(0, kDataChars));
-        const auto& e = effects().e;
-        for (int v = 1; v < kDigitCount; ++v) {
-          unsigned char c = digit_char(v);
-          if (((crc ^ e[p][0x21 ^ c]) & 0x3FFF) != claimed) continue;
-          longer[p] = static_cast<char>(c);
-          if (auto d = accept(longer)) return d;
-        }
-      } else {
-        for (int v = 1; v < kDigitCount; ++v) {
-          longer[p] = static_cast<char>(digit_char(v));
-          if (auto d = accept(longer)) return d;
-        }
+      int claimed = claimed_data_check(longer);
+      if (claimed < 0) continue;
+      std::uint16_t crc = crc16(std::string_view(longer).substr(0, kDataChars));
+      const auto& e = effects().e;
+      for (int v = 1; v < kDigitCount; ++v) {
+        unsigned char c = digit_char(v);
+        if (((crc ^ e[p][0x21 ^ c]) & 0x3FFF) != claimed) continue;
+        longer[p] = static_cast<char>(c);
+        if (auto d = accept(longer)) return d;
       }
     }
+    return mended_checks(line.substr(0, kDataChars), line.substr(kDataChars));
   }
   return std::nullopt;
 }
