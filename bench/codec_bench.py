@@ -3,8 +3,7 @@
 memory, on the 1 MB file of the golden corpus (117 parts) and on the largest file the
 format holds (255 parts of 512 lines, 8 MB), clean and with damaged lines.
 
-The decoder's memory is its peak less the floor of any child of this script (printed
-first). Run by hand:  python3 bench/codec_bench.py [build/7plus] [repeats]
+Run by hand:  python3 bench/codec_bench.py [build/7plus] [repeats]
 """
 import os
 import shutil
@@ -17,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SEVENPLUS = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "7plus"))
 REPEATS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 MASK = (1 << 64) - 1
+GNU_TIME = "/usr/bin/time"
 
 
 def splitmix64(seed, size):
@@ -33,13 +33,26 @@ def splitmix64(seed, size):
 
 
 def run(args, cwd):
-    """Exit code, wall time and peak memory (kB) of one run."""
+    """Exit code, wall time and peak memory (kB, None without GNU time) of one run.
+
+    A child of this script starts as a copy of the Python process, and its peak memory
+    would count that copy; GNU time, a small program, starts 7plus afresh."""
+    argv = [SEVENPLUS] + args
+    report = None
+    if os.path.exists(GNU_TIME):
+        fd, report = tempfile.mkstemp()
+        os.close(fd)
+        argv = [GNU_TIME, "-q", "-f", "%M", "-o", report] + argv
     start = time.perf_counter()
-    child = subprocess.Popen([SEVENPLUS] + args, cwd=cwd, stdout=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC"))
-    _, status, usage = os.wait4(child.pid, 0)
+    rc = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=dict(os.environ, TZ="UTC")).returncode
     took = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    return child.returncode, took, usage.ru_maxrss
+    peak = None
+    if report:
+        with open(report) as f:
+            text = f.read().split()
+        os.unlink(report)
+        peak = int(text[-1]) if text else None
+    return rc, took, peak
 
 
 def garble(path, every):
@@ -86,7 +99,7 @@ def measure(label, size, lines_per_part, damage_every=0):
         mb = size / 1e6
         print(f"{label:34s} {len(names):3d} parts  encode {mb / min(enc):7.1f} MB/s ({min(enc) * 1000:6.1f} ms)"
               f"  decode {mb / min(dec):7.1f} MB/s ({min(dec) * 1000:6.1f} ms)"
-              + f"  decoder peak {peak / 1024:.1f} MB")
+              + (f"  decoder peak {peak / 1024:.1f} MB" if peak else ""))
     finally:
         shutil.rmtree(root)
 
@@ -94,11 +107,9 @@ def measure(label, size, lines_per_part, damage_every=0):
 def main():
     if not os.path.exists(SEVENPLUS):
         sys.exit(f"no 7plus at {SEVENPLUS}; build it first")
-    # A child started from Python starts as a copy of it, and its peak memory counts
-    # that copy: /bin/true, started the same way, shows the floor under every figure.
-    child = subprocess.Popen(["/bin/true"], cwd="/")
-    floor = os.wait4(child.pid, 0)[2].ru_maxrss
-    print(f"{SEVENPLUS}, best of {REPEATS} runs; memory floor of a child: {floor / 1024:.1f} MB")
+    floor = run([], "/")[2]
+    print(f"{SEVENPLUS}, best of {REPEATS} runs"
+          + (f"; peak memory of 7plus doing nothing: {floor / 1024:.1f} MB" if floor else ""))
     measure("corpus large_1mb (1 MB)", 1000000, 0)
     measure("1 MB, every 10th line damaged", 1000000, 0, damage_every=10)
     measure("largest file (255 x 512 lines)", 255 * 512 * 62, 512)
