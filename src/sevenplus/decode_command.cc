@@ -344,14 +344,25 @@ int decode_command(const Command& c) {
     std::printf("The long name '%s' is no plain file name; writing '%s'.\n", file->long_name.c_str(), out.c_str());
   if (!c.overwrite && file_exists(out))
     throw Failure(kExitOutputExists, "'" + out + "' is already there; -y replaces it.");
+  // The old report goes first: the decoded file may bear its name.
+  remove_file(err_name);
+  if (c.kill)
+    if (auto e = dir.find(err_name); !e.empty()) remove_file(e);
   std::time_t mtime = file->has_stamp ? stamp_time(file->stamp) : -1;
   replace_file(out, file->bytes(), mtime);
-  remove_file(err_name);
   std::printf("Decoded '%s', %ld bytes.\n", out.c_str(), id.size);
   if (c.kill) {
-    for (const auto& p : part_files) remove_file(p);
-    for (const auto& p : cor.used) remove_file(p);
-    if (auto e = dir.find(err_name); !e.empty()) remove_file(e);
+    // Where the parts lie in the current directory, one of them may share the decoded
+    // file's name; that one is the decoded file now.
+    struct stat written {};
+    ::stat(out.c_str(), &written);
+    auto remove_input = [&](const std::string& p) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino) return;
+      remove_file(p);
+    };
+    for (const auto& p : part_files) remove_input(p);
+    for (const auto& p : cor.used) remove_input(p);
     std::printf("Parts%s deleted.\n", cor.used.empty() ? "" : " and correction files");
   }
   return kExitOk;

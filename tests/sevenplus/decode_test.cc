@@ -229,6 +229,7 @@ TEST_F(SevenplusRoad, HostileInputEndsWithAnExitCodeAndNothingOutsideTheCurrentD
       {"long name with a path", forged([](Forged& f) { f.long_name = "../../etc/evil.txt"; }), 0, "evil.txt"},
       {"long name with a DOS path", forged([](Forged& f) { f.long_name = "C:\\DOS\\EVIL.TXT"; }), 0, "EVIL.TXT"},
       {"long name '..'", forged([](Forged& f) { f.long_name = ".."; }), 0, "EVIL.TXT"},
+      {"long name of the error report", forged([](Forged& f) { f.long_name = "evil.err"; }), 0, "evil.err"},
       {"8.3 name with a path and no long name",
        forged([](Forged& f) {
          f.name = "/ETC/X";
@@ -258,6 +259,10 @@ TEST_F(SevenplusRoad, HostileInputEndsWithAnExitCodeAndNothingOutsideTheCurrentD
     EXPECT_EQ(files("orig").size(), 0u);
     EXPECT_FALSE(fs::exists(tmp_.path() + "/evil.txt"));
   }
+  // Decoded beside its parts under the name of its own part: -k leaves the decoded file.
+  write("parts", "evil.7pl", forged([](Forged& f) { f.long_name = "evil.7pl"; }));
+  EXPECT_EQ(sevenplus("parts", {"evil.7pl", "-y", "-k"}), 0);
+  EXPECT_EQ(read("parts", "evil.7pl").size(), 100u);
 }
 
 }  // namespace
