@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "sevenplus/decode_command.h"
 #include "sevenplus/failure.h"
 
 namespace sevenplus {
@@ -74,11 +75,12 @@ Action action_of(const Command& c) {
   auto dot = name.rfind('.');
   std::string ext = dot == std::string::npos ? "" : lower(name.substr(dot + 1));
   if (ext == "err") return Action::MakeCorrection;
-  if (ext == "7pl" || ext == "p01" || ext == "cor") return Action::Decode;
-  if (ext.size() == 3 && ext[0] == 'c' && std::isxdigit(static_cast<unsigned char>(ext[1])) &&
-      std::isxdigit(static_cast<unsigned char>(ext[2])) && ext != "c00")
+  if (ext == "7pl" || ext == "cor") return Action::Decode;
+  if (ext.size() == 3 && (ext[0] == 'c' || ext[0] == 'p') && std::isxdigit(static_cast<unsigned char>(ext[1])) &&
+      std::isxdigit(static_cast<unsigned char>(ext[2])) && ext != "c00" && ext != "p00")
     return Action::Decode;
-  return Action::Encode;
+  // A joined file or a saved message holding parts is decoded, not encoded once more.
+  return holds_parts(c.file) ? Action::Decode : Action::Encode;
 }
 
 }  // namespace sevenplus

@@ -29,8 +29,9 @@ struct Command {
 Command parse_command(int argc, const char* const* argv);
 
 enum class Action { Encode, MakeCorrection, Decode, Extract };
-// What the arguments ask for: an ERR file makes its correction file; a first part
-// (.7pl, .p01) or a correction file (.cor, .c01 ..) is decoded; anything else is encoded.
+// What the arguments ask for: an ERR file makes its correction file; a part (.7pl, .p01
+// .. .pff), a correction file (.cor, .c01 ..) or any other file holding a 7PLUS header
+// line is decoded; anything else is encoded.
 Action action_of(const Command& c);
 
 // Each returns the exit code; problems with the input end in Failure.

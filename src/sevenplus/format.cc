@@ -12,7 +12,7 @@ struct Tables {
   std::array<unsigned char, kDigitCount> chars{};
   std::array<short, 256> values{};
   std::array<std::uint16_t, 256> crc{};
-  Tables() {
+  constexpr Tables() {
     values.fill(-1);
     int n = 0;
     for (int c = 0x21; c <= 0xFC; ++c) {
@@ -30,10 +30,9 @@ struct Tables {
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
-  return t;
-}
+// Built at compile time, so that the per-character lookups cost no guard.
+constexpr Tables kTables;
+constexpr const Tables& tables() { return kTables; }
 
 void put_digits(std::string& out, std::uint32_t value, int count) {
   for (int i = 0; i < count; ++i) {

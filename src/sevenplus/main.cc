@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "sevenplus/command.h"
+#include "sevenplus/decode_command.h"
 #include "sevenplus/failure.h"
 
 namespace {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     switch (action_of(c)) {
       case Action::Encode: return encode_command(c);
       case Action::MakeCorrection: return correction_command(c);
-      case Action::Decode:
+      case Action::Decode: return decode_command(c);
       case Action::Extract:
         throw Failure(kExitUsage, "This build of 7plus does not decode.");
     }
