@@ -1,12 +1,35 @@
 #!/usr/bin/env python3
-"""Measures the message base scan on a synthetic LinFBB message base.
+"""Times the job on synthetic LinFBB message bases, side by side with plain reads.
 
-Builds a base of many messages (lower-case file names as the real BBS writes them,
-some carrying 7PLUS parts), runs tarvo over it and prints its time next to the time
-`cat` takes to read the same message files; then its peak memory for one 100 MB
-message. Run by hand:  python3 bench/scan_bench.py [build/tarvo] [messages]
+Every world is built at its base size and at twice that size (the ratio of the two
+times shows whether the job stays linear). Each timed run of the job must complete:
+its job log written, its scan pointer moved to the last record. Job runs alternate
+with `cat` of the same message files and with a one-process read of them (open, read,
+close in this process), so that a busy machine slows all three alike; the minimum and
+the median of each are printed with their ratios. The job's own peak memory comes from
+its resource usage, taken by the small launcher bench/run_measured.cc (a child started
+straight from Python would show Python's memory).
+
+Worlds:
+  distinct   30,000 directory records, 20,000 lower-case message files, every tenth
+             with a part of its own name (part 2 of 2, so no decoder runs)
+  one-name   the same, every part of one name
+  decode     2,000 first parts waiting in the parts directory, a decoder stand-in
+             that does nothing; nothing new to scan
+  purge      4,000 old parts for the purge; nothing new to scan
+  idle       30,000 directory records, nothing new to scan
+  long-line  one 100 MB message of one line, a part marker at its start
+
+The decoder and scanner are stand-ins on the world's PATH: the scanner writes a clean
+report, so every run completes.
+
+Run by hand from the source tree after building:
+  python3 bench/scan_bench.py [build/tarvo] [--runs N] [--worlds distinct,idle,...]
 """
+import argparse
 import os
+import shutil
+import statistics
 import struct
 import subprocess
 import sys
@@ -14,88 +37,232 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TARVO = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "tarvo"))
-COUNT = int(sys.argv[2]) if len(sys.argv) > 2 else 30000
-TOOLS = os.path.join(HERE, "..", "tests", "tools")
+DAY = 86400
+
+SETTINGS = ("QQ0BBS", "QQ0SYS", "Sysop", "0", "C:\\TARVO\\PARTS", "C:\\TARVO\\DECODED",
+            "C:\\FBB\\MAIL", "C:\\FBB\\MAIL\\MAIL.IN", "C:\\TARVO", "{days}", "N")
+
+LINES = [b"line %03d of an ordinary message on the BBS, nothing to see here\r\n" % i for i in range(40)]
+TEXT = b"".join(LINES)
+HEADER = b"".join(LINES[:3])
+PART = b" go_7+. 002 of 002 %s.TXT  0001000 0069 000 (7PLUS v2.2)\r\n" + TEXT
 
 
-def record(number, sender):
+def record(number, kind=b"P", sender=b"QQ1AB"):
     r = bytearray(194)
-    r[0] = ord("P")
+    r[0:1] = kind
     r[2:6] = struct.pack("<i", number)
-    r[62:62 + len(sender)] = sender.encode()
+    r[62:62 + len(sender)] = sender
     return bytes(r)
 
 
-def make_base(root, numbers, body_of):
-    for d in ("fbb/system", "tarvo/parts", "tarvo/decoded") + tuple(f"fbb/mail/mail{i}" for i in range(10)):
-        os.makedirs(os.path.join(root, d), exist_ok=True)
-    with open(os.path.join(root, "fbb/system/dirmes.sys"), "wb") as dirmes:
-        for n in numbers:
-            dirmes.write(record(n, "QQ1AB"))
-            with open(os.path.join(root, f"fbb/mail/mail{n % 10}/m_{n:06d}.mes"), "wb") as m:
-                body_of(n, m)
-    with open(os.path.join(root, "tarvo/tarvo.cfg"), "w") as cfg:
-        cfg.write("QQ0BBS\nQQ0SYS\nSysop\n0\nC:\\TARVO\\PARTS\nC:\\TARVO\\DECODED\n"
-                  "C:\\FBB\\MAIL\nC:\\FBB\\MAIL\\MAIL.IN\nC:\\TARVO\n9999\nN\n")
-    with open(os.path.join(root, "tarvo/tarvo.ptr"), "w") as ptr:
-        ptr.write("0\n")
+class World:
+    """A BBS tree in a temporary directory, put back into its starting state before each run."""
+
+    def __init__(self, name, root, records, pointer, last, days=9999):
+        self.name, self.root, self.pointer, self.last = name, root, pointer, last
+        self.message_files = []
+        self.restore_parts = lambda: None
+        for d in ("fbb/system", "tarvo/parts", "tarvo/decoded", "bin") + tuple(f"fbb/mail/mail{i}" for i in range(10)):
+            os.makedirs(os.path.join(root, d), exist_ok=True)
+        with open(self.path("fbb/system/dirmes.sys"), "wb") as dirmes:
+            dirmes.write(records)
+        with open(self.path("tarvo/tarvo.cfg"), "w") as cfg:
+            cfg.write("\n".join(SETTINGS).format(days=days) + "\n")
+        os.symlink("/bin/true", self.path("bin/7plus"))
+        with open(self.path("bin/SCAN"), "w") as scan:
+            scan.write("#!/bin/sh\n# SCAN target /NOMEM /NOPAUSE /REPORT report: always clean\n"
+                       "printf 'Scanning %s\\r\\n No viruses found.\\r\\n' \"$1\" > \"$5\"\n")
+        os.chmod(self.path("bin/SCAN"), 0o755)
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def message(self, number, body):
+        name = self.path(f"fbb/mail/mail{number % 10}/m_{number:06d}.mes")
+        with open(name, "wb") as m:
+            m.write(body)
+        self.message_files.append(name)
+
+    def reset(self):
+        for d in ("tarvo/parts", "tarvo/decoded"):
+            shutil.rmtree(self.path(d))
+            os.makedirs(self.path(d))
+        self.restore_parts()
+        for f in ("tarvo/tarvo.log", "tarvo/tarvo.ref", "tarvo/scan.log", "fbb/mail/mail.in"):
+            if os.path.exists(self.path(f)):
+                os.remove(self.path(f))
+        with open(self.path("tarvo/tarvo.ptr"), "w") as ptr:
+            ptr.write(f"{self.pointer}\n")
+
+    def check_completed(self, screen):
+        problems = []
+        if not os.path.exists(self.path("tarvo/tarvo.log")):
+            problems.append("no job log")
+        with open(self.path("tarvo/tarvo.ptr"), "rb") as ptr:
+            if ptr.read().split() != [str(self.last).encode()]:
+                problems.append("scan pointer not at the last record")
+        if b"All done." not in screen:
+            problems.append("no closing line on the screen")
+        if problems:
+            sys.exit(f"{self.name}: the run did not complete ({', '.join(problems)}); world kept in {self.root}")
 
 
-def run_tarvo(root):
-    """Runs one job; returns its seconds and its own peak resident memory in MiB."""
-    # No decoder or scanner on PATH: the figure is the scan, not the stand-ins.
-    env = dict(os.environ, TARVO_DRIVE_C=root, PATH="/usr/bin:/bin")
-    out_path = os.path.join(root, "screen.txt")
+def scan_world(name, root, scale, one_name):
+    """Two records in three with a message file, every tenth message with a part."""
+    count = 30000 * scale
+    records = bytearray()
+    world = World(name, root, b"", 0, count)
+    for n in range(1, count + 1):
+        if n % 3 == 0:
+            records += record(n, kind=b"\0")  # a killed message: no file
+            continue
+        records += record(n)
+        base = b"SAMENAME" if one_name else b"F%07d" % n
+        world.message(n, HEADER + (PART % base if n % 10 == 1 else TEXT))
+    with open(world.path("fbb/system/dirmes.sys"), "wb") as dirmes:
+        dirmes.write(records)
+    return world
+
+
+def waiting_parts_world(name, root, count, extension, days, age):
+    """Part files already in the parts directory, a few records with nothing new."""
+    records = b"".join(record(n) for n in range(1, 11))
+    world = World(name, root, records, 10, 10, days=days)
+    parts = world.path("tarvo/parts")
+
+    def restore():
+        stamp = time.time() - age
+        for i in range(count):
+            f = os.path.join(parts, f"p{i:07d}.{extension}")
+            with open(f, "wb") as out:
+                out.write(PART % b"X")
+            os.utime(f, (stamp, stamp))
+
+    world.restore_parts = restore
+    return world
+
+
+def idle_world(name, root, scale):
+    count = 30000 * scale
+    records = b"".join(record(n) for n in range(1, count + 1))
+    return World(name, root, records, count, count)
+
+
+def long_line_world(name, root):
+    world = World(name, root, record(1), 0, 1)
+    line = b" go_7+. 002 of 002 BIG.TXT  0001000 0069 000 (7PLUS v2.2) " + b"M" * (100 * 1000 * 1000)
+    world.message(1, line)
+    return world
+
+
+class Runner:
+    def __init__(self, tarvo, launcher):
+        self.tarvo, self.launcher = tarvo, launcher
+
+    def job(self, world):
+        world.reset()
+        env = {"TARVO_DRIVE_C": world.root, "PATH": world.path("bin") + ":/usr/bin:/bin", "LANG": "C"}
+        report = world.path("usage.txt")
+        screen = world.path("screen.txt")
+        with open(screen, "wb") as out:
+            subprocess.run([self.launcher, report, self.tarvo], cwd=world.path("tarvo"), env=env,
+                           stdout=out, check=True)
+        with open(report) as r:
+            seconds, peak_kib, status = r.read().split()
+        with open(screen, "rb") as s:
+            world.check_completed(s.read())
+        if int(status) != 0:
+            sys.exit(f"{world.name}: tarvo ended with wait status {status}")
+        return float(seconds), int(peak_kib) / 1024
+
+
+def time_cat(files):
     start = time.monotonic()
-    with open(out_path, "wb") as out:
-        child = subprocess.Popen([TARVO], cwd=os.path.join(root, "tarvo"), env=env, stdout=out)
-        _, _, usage = os.wait4(child.pid, 0)
-    seconds = time.monotonic() - start
-    with open(out_path, "rb") as shown:
-        if b"Checking for virusses" not in shown.read():
-            sys.exit("tarvo did not complete its scan; see " + out_path)
-    return seconds, usage.ru_maxrss / 1024
+    for i in range(0, len(files), 2000):
+        subprocess.run(["cat"] + files[i:i + 2000], stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - start
+
+
+def time_read(files):
+    start = time.monotonic()
+    for f in files:
+        fd = os.open(f, os.O_RDONLY)
+        while os.read(fd, 65536):
+            pass
+        os.close(fd)
+    return time.monotonic() - start
+
+
+def summary(times):
+    return min(times), statistics.median(times)
+
+
+def measure(runner, world, runs):
+    job, cat, read, peak = [], [], [], 0.0
+    for _ in range(runs):
+        seconds, memory = runner.job(world)
+        job.append(seconds)
+        peak = max(peak, memory)
+        if world.message_files:
+            cat.append(time_cat(world.message_files))
+            read.append(time_read(world.message_files))
+    return {"job": summary(job), "cat": summary(cat) if cat else None,
+            "read": summary(read) if read else None, "peak": peak}
+
+
+def show(name, m):
+    jmin, jmed = m["job"]
+    line = f"{name:<22} job min {jmin * 1000:8.1f} ms  median {jmed * 1000:8.1f} ms"
+    if m["cat"]:
+        cmin, cmed = m["cat"]
+        rmin, rmed = m["read"]
+        line += (f" | cat min {cmin * 1000:7.1f} median {cmed * 1000:7.1f}"
+                 f" | read min {rmin * 1000:7.1f} median {rmed * 1000:7.1f}"
+                 f" | job/cat {jmin / cmin:4.2f} (median {jmed / cmed:4.2f})"
+                 f" job/read {jmin / rmin:4.2f}")
+    line += f" | peak {m['peak']:5.2f} MiB"
+    print(line, flush=True)
+
+
+def build_launcher(directory):
+    exe = os.path.join(directory, "run_measured")
+    compiler = os.environ.get("CXX", "c++")
+    subprocess.run([compiler, "-O2", "-o", exe, os.path.join(HERE, "run_measured.cc")], check=True)
+    return exe
+
+
+WORLDS = {
+    "distinct": lambda root, s: scan_world("distinct", root, s, one_name=False),
+    "one-name": lambda root, s: scan_world("one-name", root, s, one_name=True),
+    "decode": lambda root, s: waiting_parts_world("decode", root, 2000 * s, "p01", 9999, 0),
+    "purge": lambda root, s: waiting_parts_world("purge", root, 4000 * s, "p02", 30, 60 * DAY),
+    "idle": lambda root, s: idle_world("idle", root, s),
+}
 
 
 def main():
-    lines = [b"line %03d of an ordinary message on the BBS, nothing to see here\r\n" % i for i in range(40)]
-    text = b"".join(lines)
-    header = b"".join(lines[:3])
-    part = b" go_7+. 001 of 001 F%05d.TXT  0001000 0069 000 (7PLUS v2.2)\r\n" + text
-
-    def body(n, out):
-        out.write(header + (part.replace(b"%05d", b"%05d" % n) if n % 100 == 0 else text))
-
-    with tempfile.TemporaryDirectory() as root:
-        make_base(root, range(1, COUNT + 1), body)
-        mail = os.path.join(root, "fbb/mail")
-        files = [os.path.join(mail, d, f) for d in sorted(os.listdir(mail)) for f in os.listdir(os.path.join(mail, d))]
-        start = time.monotonic()
-        for i in range(0, len(files), 2000):
-            subprocess.run(["cat"] + files[i:i + 2000], stdout=subprocess.DEVNULL, check=True)
-        cat_time = time.monotonic() - start
-        tarvo_time, memory = run_tarvo(root)
-        print(f"messages: {COUNT}  tarvo: {tarvo_time:.2f} s  cat of the message files: {cat_time:.2f} s"
-              f"  ratio: {tarvo_time / cat_time:.1f}  peak memory: {memory:.1f} MiB")
-
-    with tempfile.TemporaryDirectory() as root:
-        line = b"M" * 68 + b"\r\n"
-
-        def big(n, out):
-            out.write(b" go_7+. 001 of 001 BIG.TXT  0001000 0069 000 (7PLUS v2.2)\r\n")
-            for _ in range(100 * 1024 * 1024 // len(line)):
-                out.write(line)
-
-        make_base(root, [1], big)
-        seconds, memory = run_tarvo(root)
-        # A child's peak counts what it shared with this Python process before exec:
-        # /bin/true, started the same way, shows that floor.
-        with open(os.devnull, "wb") as null:
-            child = subprocess.Popen(["/bin/true"], stdout=null)
-            floor = os.wait4(child.pid, 0)[2].ru_maxrss / 1024
-        print(f"one 100 MB message: {seconds:.2f} s  peak memory: {memory:.1f} MiB"
-              f" (/bin/true started the same way: {floor:.1f} MiB)")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("tarvo", nargs="?", default=os.path.join(HERE, "..", "build", "tarvo"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--worlds", default=",".join(list(WORLDS) + ["long-line"]))
+    args = parser.parse_args()
+    chosen = args.worlds.split(",")
+    with tempfile.TemporaryDirectory() as tools:
+        runner = Runner(os.path.abspath(args.tarvo), build_launcher(tools))
+        for name in chosen:
+            if name == "long-line":
+                continue
+            times = {}
+            for scale in (1, 2):
+                with tempfile.TemporaryDirectory() as root:
+                    m = measure(runner, WORLDS[name](root, scale), args.runs)
+                    show(f"{name} x{scale}", m)
+                    times[scale] = m["job"][0]
+            print(f"{name:<22} twice the size: {times[2] / times[1]:4.2f} times the time (min)", flush=True)
+        if "long-line" in chosen:
+            with tempfile.TemporaryDirectory() as root:
+                show("long-line 100 MB", measure(runner, long_line_world("long-line", root), min(args.runs, 3)))
 
 
 if __name__ == "__main__":
