@@ -1,12 +1,14 @@
-// Copies from the first marker line to the end of the message, every line ending CR LF.
+// Copies from the first marker line to the end of the message, every line ending CR LF, in pieces.
 #include "scan/extraction.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "settings/part_reference.h"
 #include "state/channels.h"
 #include "state/progress_screen.h"
 #include "system/error.h"
+#include "system/line_reading.h"
 #include "system/text.h"
 
 namespace tarvo {
@@ -18,29 +20,153 @@ void refuse_path(const std::string& name) {
   if (name.find_first_of("\\/:") != std::string::npos) fail(Error::BadFileName);
 }
 
-// Leaves the message's last line as the current line, for the correction test after a part.
-void copy_to_end(Platform& p, std::string& current_line) {
-  p.files.write_line(kCopyChannel, current_line);
-  while (!p.files.at_end(kMessageChannel)) {
-    current_line = p.files.read_line(kMessageChannel);
-    p.files.write_line(kCopyChannel, current_line);
+// The marker words all begin so: a line without it is no marker line.
+constexpr std::string_view kMarkerStart = "go_";
+
+// Tells whether kMarkerStart occurs in the pieces of one line.
+class MarkerStartWatch {
+ public:
+  void feed(std::string_view piece) {
+    if (found_) return;
+    char joint[4] = {before_[0], before_[1], piece[0], piece.size() > 1 ? piece[1] : '\0'};
+    found_ = std::string_view(joint, 4).find(kMarkerStart) != std::string_view::npos ||
+             piece.find(kMarkerStart) != std::string_view::npos;
+    before_[0] = piece.size() > 1 ? piece[piece.size() - 2] : before_[1];
+    before_[1] = piece.back();
   }
+  bool found() const { return found_; }
+
+ private:
+  bool found_ = false;
+  char before_[2] = {0, 0};  // the last two characters of the piece before
+};
+
+// Reads the rest of the line begun, telling whether kMarkerStart occurs in it.
+bool skim(LinePieces& lines) {
+  MarkerStartWatch watch;
+  std::string_view piece;
+  while (lines.next(piece)) watch.feed(piece);
+  return watch.found();
+}
+
+// The line starting at an offset read before, read again for the marker tests.
+MarkerLine marker_at(LinePieces& lines, uint64_t start) {
+  lines.rewind(start);
+  MarkerLine marker;
+  std::string_view piece;
+  if (lines.start())
+    while (lines.next(piece)) marker.feed(piece);
+  return marker;
+}
+
+// Copies from the line at start to the end of the message and tells where its last line
+// begins, for the correction test after a part; a line is never held whole.
+uint64_t copy_to_end(Platform& p, LinePieces& lines, uint64_t start, bool& last_may_mark) {
+  lines.rewind(start);
+  uint64_t last = start;
+  while (lines.start()) {
+    last = lines.line_start();
+    MarkerStartWatch watch;
+    std::string_view piece;
+    while (lines.next(piece)) {
+      p.files.write(kCopyChannel, piece);
+      watch.feed(piece);
+    }
+    p.files.write(kCopyChannel, "\r\n");
+    last_may_mark = watch.found();
+  }
+  return last;
 }
 
 }  // namespace
 
-bool is_part_marker(const std::string& line) { return text::position(line, "go_7+.") > 0; }
-
-bool is_correction_marker(const std::string& line) {
-  return text::position(line, "go_text.") >= 2 && text::position(line, ".COR") > 0;
+void MarkerLine::find_word(std::string_view piece, std::string_view word, uint64_t& at) const {
+  if (at != kNone) return;
+  std::string joint = tail_;
+  joint.append(piece.substr(0, word.size() - 1));
+  if (auto i = joint.find(word); i != std::string::npos) {
+    at = length_ - tail_.size() + i;
+    return;
+  }
+  if (auto i = piece.find(word); i != std::string_view::npos) at = length_ + i;
 }
 
-std::string base_name_of(const std::string& marker) {
-  int point = text::position(marker, ".", 10);
-  int count = point - 20;
+void MarkerLine::feed(std::string_view piece) {
+  if (!blanks_done_) {
+    size_t b = piece.find_first_not_of(' ');
+    blanks_ += b == std::string_view::npos ? piece.size() : b;
+    blanks_done_ = b != std::string_view::npos;
+  }
+  if (blanks_done_ && head_.size() < kHead) {
+    uint64_t skip = blanks_ > length_ ? blanks_ - length_ : 0;
+    if (skip < piece.size()) head_.append(piece.substr(static_cast<size_t>(skip), kHead - head_.size()));
+  }
+  find_word(piece, "go_7+.", part_at_);
+  find_word(piece, "go_text.", text_at_);
+  find_word(piece, ".COR", cor_at_);
+  if (point_at_ == kNone) {
+    size_t from = length_ >= 9 ? 0 : static_cast<size_t>(9 - length_);
+    if (from < piece.size())
+      if (auto i = piece.find('.', from); i != std::string_view::npos) point_at_ = length_ + i;
+  }
+  if (blanks_done_ && path_at_ == kNone) {
+    uint64_t base_start = blanks_ + 18;
+    size_t from = base_start > length_ ? static_cast<size_t>(base_start - length_) : 0;
+    if (from < piece.size())
+      if (auto i = piece.find_first_of("\\/:", from); i != std::string_view::npos) path_at_ = length_ + i;
+  }
+  tail_.append(piece.substr(piece.size() > 7 ? piece.size() - 7 : 0));
+  if (tail_.size() > 7) tail_.erase(0, tail_.size() - 7);
+  length_ += piece.size();
+}
+
+// The base name is the trimmed line from position 19 on, as many characters as the
+// first point from position 10 on stands past position 20.
+int64_t MarkerLine::base_count() const {
+  int64_t point = point_at_ == kNone ? 0 : static_cast<int64_t>(point_at_) + 1;
+  return point - 20;
+}
+
+std::string MarkerLine::base_name() const {
+  int64_t count = base_count();
   if (count < 0) fail(Error::IllegalFunctionCall);
-  return text::middle(text::trim_leading(marker), 19, count);
+  uint64_t from = blanks_ + 18;
+  uint64_t n = length_ > from ? std::min<uint64_t>(static_cast<uint64_t>(count), length_ - from) : 0;
+  if (n == 0) return "";
+  return head_.substr(18, n > 8 ? 9 : static_cast<size_t>(n));
 }
+
+bool MarkerLine::base_has_path() const {
+  int64_t count = base_count();
+  return count > 0 && path_at_ != kNone && path_at_ < blanks_ + 18 + static_cast<uint64_t>(count);
+}
+
+std::string MarkerLine::part_number() const {
+  std::string start;
+  for (uint64_t i = 0; i < 12 && i < length_; ++i)
+    start += i < blanks_ ? ' ' : head_[static_cast<size_t>(i - blanks_)];
+  return part_number_of(start);
+}
+
+std::string MarkerLine::correction_name() const {
+  return text::trim_trailing(text::middle(head_, 10, 12));
+}
+
+namespace {
+
+MarkerLine marker_of(const std::string& line) {
+  MarkerLine marker;
+  marker.feed(line);
+  return marker;
+}
+
+}  // namespace
+
+bool is_part_marker(const std::string& line) { return marker_of(line).is_part(); }
+
+bool is_correction_marker(const std::string& line) { return marker_of(line).is_correction(); }
+
+std::string base_name_of(const std::string& marker) { return marker_of(marker).base_name(); }
 
 std::string part_number_of(const std::string& marker) {
   // The decoder names parts by their number in two hexadecimal digits (.p0a for part 10).
@@ -56,34 +182,40 @@ std::string part_number_of(const std::string& marker) {
   return text::middle(marker, 10, 2);
 }
 
-std::string correction_name_of(const std::string& marker) {
-  return text::trim_trailing(text::middle(text::trim_leading(marker), 10, 12));
-}
+std::string correction_name_of(const std::string& marker) { return marker_of(marker).correction_name(); }
 
 void extract_message(RunState& state, Platform& p, const std::string& message_path,
                      const std::string& sender) {
   p.files.open(kMessageChannel, message_path, Mode::Input);
-  while (!p.files.at_end(kMessageChannel)) {
-    std::string line = p.files.read_line(kMessageChannel);
-    if (is_part_marker(line)) {
-      std::string base = base_name_of(line);
-      refuse_path(base);
-      std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + part_number_of(line);
+  LinePieces lines(p.files.input(kMessageChannel));
+  while (lines.start()) {
+    uint64_t start = lines.line_start();
+    if (!skim(lines)) continue;
+    MarkerLine line = marker_at(lines, start);
+    if (line.is_part()) {
+      std::string base = line.base_name();
+      if (line.base_has_path()) fail(Error::BadFileName);
+      std::string part_file =
+          state.setting(Setting::PartsDir) + "\\" + base + ".P" + line.part_number();
       show(p.screen, Progress::PartFound);
       count_one(state.part_count);
       p.files.open(kCopyChannel, part_file, Mode::Output);
-      copy_to_end(p, line);
+      bool last_may_mark = false;
+      start = copy_to_end(p, lines, start, last_may_mark);
       p.files.close(kCopyChannel);
       add_part_reference(p, base, sender);
+      // the correction test is made on the message's last line
+      line = last_may_mark ? marker_at(lines, start) : MarkerLine();
     }
-    if (is_correction_marker(line)) {
-      std::string name = correction_name_of(line);
+    if (line.is_correction()) {
+      std::string name = line.correction_name();
       refuse_path(name);
       if (name.empty()) fail(Error::BadFileName);
       show(p.screen, Progress::CorrectionFound);
       count_one(state.correction_count);
       p.files.open(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
-      copy_to_end(p, line);
+      bool unused = false;
+      copy_to_end(p, lines, start, unused);
       p.files.close(kCopyChannel);
     }
   }

@@ -16,7 +16,7 @@ bool plausible_kind(int kind) {
   return kind == 0 || kind == 'A' || kind == 'B' || kind == 'E' || kind == 'P' || kind == 'T';
 }
 
-DirRecord decode_record(const std::string& bytes, const RecordLayout& layout) {
+DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
   DirRecord r;
   r.kind = bytes[0];
   uint64_t raw = 0;
@@ -26,9 +26,9 @@ DirRecord decode_record(const std::string& bytes, const RecordLayout& layout) {
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
   r.number = static_cast<int32_t>(number);
-  std::string field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
+  std::string_view field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
   auto nul = field.find('\0');
-  r.sender = nul == std::string::npos ? "" : field.substr(0, nul);
+  r.sender = nul == std::string_view::npos ? "" : std::string(field.substr(0, nul));
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "state/run_state.h"
 #include "system/platform.h"
@@ -32,7 +33,7 @@ struct DirRecord {
   int32_t number = 0;
   std::string sender;  // before the first NUL; empty when there is none
 };
-DirRecord decode_record(const std::string& bytes, const RecordLayout& layout);
+DirRecord decode_record(std::string_view bytes, const RecordLayout& layout);
 
 std::string message_file_name(int32_t number);  // M_000805.MES; error 5 past 8 digits
 

@@ -1,7 +1,10 @@
 // A forward-only byte stream of a text file that ends at the end-of-file mark (0x1A).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,10 +12,13 @@ namespace tarvo {
 
 class ByteSource {
  public:
-  // fill(buffer, size) returns how many bytes it put there, 0 at the end of the data.
+  static constexpr size_t kBufferSize = 65536;
+  // fill(buffer, size) returns how many bytes it put there, 0 at the end of the data;
+  // seek(offset) makes the next fill start at that offset of the data.
   using Fill = std::function<size_t(char*, size_t)>;
-  explicit ByteSource(Fill fill);
-  static ByteSource of_text(std::string data);
+  using Seek = std::function<void(uint64_t)>;
+  explicit ByteSource(Fill fill, Seek seek = {}, size_t buffer_size = kBufferSize);
+  static ByteSource of_text(std::string data, size_t buffer_size = kBufferSize);
 
   int peek();  // next byte, or -1 at the end of the data or an end-of-file mark
   int get();
@@ -22,11 +28,22 @@ class ByteSource {
   std::string_view buffered();
   void skip(size_t count) { at_ += count; }
 
+  uint64_t offset() const { return base_ + at_; }  // of the reading position in the data
+  size_t buffer_size() const { return size_; }
+  // Reads more data behind the buffered bytes, keeping those from the reading position
+  // on; false when nothing came (the end of the data, or no room left).
+  bool more();
+  // Back to an earlier offset: within the buffer when it still holds it, else by seeking.
+  void rewind(uint64_t offset);
+
  private:
-  bool refill();
   Fill fill_;
-  std::string buffer_;
-  size_t limit_ = 0;  // end of the buffered bytes, or where the end-of-file mark stands
+  Seek seek_;
+  size_t size_;
+  // Never cleared: only the bytes up to limit_ are ever looked at.
+  std::unique_ptr<char[]> buffer_;
+  uint64_t base_ = 0;  // offset in the data of the buffer's first byte
+  size_t limit_ = 0;   // end of the buffered bytes, or where the end-of-file mark stands
   size_t at_ = 0;
   bool ended_ = false;  // at the end of the data, or at the mark
 };

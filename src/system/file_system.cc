@@ -1,14 +1,15 @@
 // Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
 #include "system/file_system.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
+#include "system/descriptor.h"
 #include "system/dos_name.h"
 #include "system/error.h"
 #include "system/host_error.h"
@@ -34,9 +35,19 @@ bool is_dir(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& host) {
-  struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A name pattern without wildcards matches the one name whose 8.3 fields it fills
+// (find-first compares the fields, padded and cut to 8 and 3).
+std::string name_of_fields(const std::string& pattern) {
+  auto point = pattern.find('.');
+  std::string base = text::upper(pattern.substr(0, point).substr(0, 8));
+  std::string ext = point == std::string::npos ? "" : text::upper(pattern.substr(point + 1).substr(0, 3));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
 }
 
 std::string without_trailing_slash(std::string s) {
@@ -79,7 +90,10 @@ FileSystem::FileSystem() {
 std::string FileSystem::drive_root(char drive) {
   auto it = mapped_.find(drive);
   if (it == mapped_.end()) return "/";
-  if (!is_dir(it->second)) fail(Error::DeviceUnavailable);
+  if (drives_checked_.count(drive) == 0) {  // once a run: the drives stay where they are
+    if (!is_dir(it->second)) fail(Error::DeviceUnavailable);
+    drives_checked_.insert(drive);
+  }
   return it->second;
 }
 
@@ -118,50 +132,74 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
   return s;
 }
 
-const FileSystem::Index& FileSystem::entries(const std::string& dir, bool reload) {
+// Timestamps may be as coarse as a second: a directory changed in the second it was read
+// in may have changed again after the reading without its times showing it.
+bool FileSystem::current(const std::string& dir, const Listing& listing) const {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true} == listing.id &&
+         nanoseconds(st.st_ctim) == listing.changed_ns && nanoseconds(st.st_mtim) == listing.modified_ns &&
+         st.st_ctim.tv_sec < listing.read_second;
+}
+
+const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
   auto it = cache_.find(dir);
-  if (it != cache_.end() && !reload) return it->second;
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
+  if (it != cache_.end()) {
+    Listing& known = it->second;
+    if (known.checked == commands_ && !check) return known.names;
+    if (current(dir, known)) {
+      known.checked = commands_;
+      return known.names;
     }
-    ::closedir(d);
   }
-  std::sort(names.begin(), names.end());
-  Index index;
-  for (const auto& n : names) {
-    std::string key = text::upper(n);
-    index.any.emplace(key, n);
-    if (dos::visible_name(n)) index.dos.emplace(key, n);
+  Listing listing;
+  listing.checked = commands_;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    listing.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+    listing.changed_ns = nanoseconds(st.st_ctim);
+    listing.modified_ns = nanoseconds(st.st_mtim);
   }
-  return cache_[dir] = std::move(index);
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
+  listing.read_second = now.tv_sec;
+  DirStream d(dir.c_str());
+  if (d.valid()) {
+    while (dirent* e = d.next()) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") listing.names.add(n);
+    }
+  }
+  return (cache_[dir] = std::move(listing)).names;
 }
 
 std::optional<std::string> FileSystem::find_entry(const std::string& dir, const std::string& name,
                                                   bool dos_names_only, bool refresh_on_miss) {
-  if (exists(join_host(dir, name))) return name;
   std::string key = text::upper(name);
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && !refresh_on_miss) break;
-    const Index& index = entries(dir, pass == 1);
-    const auto& names = dos_names_only ? index.dos : index.any;
-    if (auto it = names.find(key); it != names.end()) return it->second;
+    auto found = entries(dir, pass == 1).find(key, name);
+    // names differing only in case are all valid 8.3 names or none is
+    if (found && (!dos_names_only || dos::visible_name(*found))) return found;
   }
   return std::nullopt;
 }
 
-void FileSystem::forget(const std::string& host_dir) { cache_.erase(host_dir); }
-
 void FileSystem::created(const std::string& host_path) {
   auto at = host_path.find_last_of('/');
-  std::string dir = at == 0 ? "/" : host_path.substr(0, at), name = host_path.substr(at + 1);
-  auto it = cache_.find(dir);
-  if (it == cache_.end()) return;
-  std::string key = text::upper(name);
-  it->second.any.emplace(key, name);
-  if (dos::visible_name(name)) it->second.dos.emplace(key, name);
+  auto it = cache_.find(at == 0 ? "/" : host_path.substr(0, at));
+  if (it != cache_.end()) it->second.names.add(std::string_view(host_path).substr(at + 1));
+}
+
+void FileSystem::removed(const std::string& host_path) {
+  auto at = host_path.find_last_of('/');
+  auto it = cache_.find(at == 0 ? "/" : host_path.substr(0, at));
+  if (it != cache_.end()) it->second.names.remove(std::string_view(host_path).substr(at + 1));
+}
+
+void FileSystem::after_command() {
+  ++commands_;
+  dirs_.clear();
 }
 
 // Resolves the first count components as directories that must exist (76 otherwise);
@@ -243,17 +281,26 @@ std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
   } catch (const BasicError&) {
     return found;  // a missing directory lists nothing, as find-first reports no entry
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return found;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
+  auto add = [&](const std::string& n) {
     std::string host = join_host(dir, n);
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    found.push_back({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0});
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    found.push_back({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0,
+                     {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}});
+  };
+  if (!dos::has_wildcard(pattern)) {
+    // One name: the index has it, without reading the whole directory again.
+    for (const auto& n : entries(dir, false).all(name_of_fields(pattern)))
+      if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
+    return found;
   }
-  ::closedir(d);
+  DirStream d(dir.c_str());
+  if (!d.valid()) return found;
+  while (dirent* e = d.next()) {
+    std::string n = e->d_name;
+    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
+    add(n);
+  }
   return found;
 }
 

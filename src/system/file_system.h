@@ -1,20 +1,32 @@
 // DOS paths on the host: drive letters, per-drive current directories, case-insensitive names.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "system/name_index.h"
+
 namespace tarvo {
+
+// A file's identity on the host: the same file under any name.
+struct FileId {
+  uint64_t device = 0, inode = 0;
+  bool known = false;
+  bool operator==(const FileId&) const = default;
+};
 
 struct DirEntry {
   std::string name;  // upper case, as the directory listing gives it
   std::string host;  // full host path
   std::time_t changed = 0;
   bool read_only = false;
+  FileId id;
 };
 
 class FileSystem {
@@ -38,12 +50,12 @@ class FileSystem {
   // A missing directory or an invalid pattern gives none.
   std::vector<DirEntry> list(const std::string& dos_pattern);
 
-  void created(const std::string& host_path);  // a file the job made
-  void forget(const std::string& host_dir);    // after a delete there
-  void drop_caches() {
-    cache_.clear();
-    dirs_.clear();
-  }
+  // The job's own creates and deletes go into the directory index in place.
+  void created(const std::string& host_path);
+  void removed(const std::string& host_path);
+  // A command may have changed any directory: each index is checked against its
+  // directory before it is used again, and read again only when that changed.
+  void after_command();
 
  private:
   struct Split {
@@ -56,20 +68,26 @@ class FileSystem {
   std::string walk_dirs(const Split& s, size_t count, bool lenient);
   std::optional<std::string> find_entry(const std::string& dir, const std::string& name,
                                         bool dos_names_only, bool refresh_on_miss);
-  // A directory's entries by their upper-case names: the first in byte order of the
-  // names that differ only in case, among all names and among valid 8.3 names.
-  struct Index {
-    std::unordered_map<std::string, std::string> any, dos;
+  // A directory's names, and what the directory looked like when they were read.
+  struct Listing {
+    NameIndex names;
+    FileId id;
+    int64_t changed_ns = 0, modified_ns = 0;
+    int64_t read_second = 0;  // on the clock the host stamps files with
+    uint64_t checked = 0;     // the command count when last found current
   };
-  const Index& entries(const std::string& dir, bool reload);
+  // check: look at the directory even when no command ran since it was last checked.
+  const NameIndex& entries(const std::string& dir, bool check);
+  bool current(const std::string& dir, const Listing& listing) const;
 
   std::map<char, std::string> mapped_;
   std::map<char, std::string> drive_cwd_;
+  std::set<char> drives_checked_;
   char current_drive_ = 'C';
   std::string cwd_;
-  std::unordered_map<std::string, Index> cache_;
+  std::unordered_map<std::string, Listing> cache_;
   std::unordered_map<std::string, std::string> dirs_;  // directory + NUL + component
-
+  uint64_t commands_ = 0;
 };
 
 std::string join_host(const std::string& dir, const std::string& name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,19 +25,18 @@ std::string dir_of(const std::string& host) {
   return at == 0 ? "/" : host.substr(0, at);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+FileId id_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
+
+constexpr size_t kOutputBlock = 65536;
 
 }  // namespace
 
 Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
-    if (c->fd >= 0) ::close(c->fd);
+    c->fd.reset();
     if (!c->lock.empty()) release_lock(c->lock);
   }
 }
@@ -46,10 +46,22 @@ Files::Channel& Files::get(int channel) {
   return *channels_[channel];
 }
 
-bool Files::open_on(const std::string& host) const {
+bool Files::open_on(const std::string& host, const FileId& id) const {
   for (const auto& c : channels_)
-    if (c && same_file(c->host, host)) return true;
+    if (c && (c->host == host || (id.known && c->id == id))) return true;
   return false;
+}
+
+// One stat of the named file tells it from every open one, known by its identity.
+bool Files::open_on(const std::string& host) const {
+  bool any = false;
+  for (const auto& c : channels_) {
+    if (c && c->host == host) return true;
+    any = any || c;
+  }
+  if (!any) return false;
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && open_on(host, id_of(st));
 }
 
 int Files::free_channel() const {
@@ -71,48 +83,52 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   c->record_length = record_length;
   switch (mode) {
     case Mode::Input:
-      c->fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      c->fd = Descriptor(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
       break;
     case Mode::Output:
-      c->fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      c->fd = Descriptor(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
       break;
     case Mode::Append:
-      c->fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      c->fd = Descriptor(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
       break;
     case Mode::Random:
       // The job only reads records: an existing file (the BBS's own) is never opened
       // for writing; a missing one is created empty.
-      c->fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-      if (c->fd < 0 && errno == ENOENT)
-        c->fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      c->fd = Descriptor(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!c->fd.valid() && errno == ENOENT)
+        c->fd = Descriptor(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
       break;
   }
-  if (c->fd < 0) fail_host(errno);
+  if (!c->fd.valid()) fail_host(errno);
   struct stat st;
-  if (::fstat(c->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(c->fd);
-    fail(Error::PathFileAccess);
+  if (::fstat(c->fd.get(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fail(Error::PathFileAccess);
+    c->id = id_of(st);
   }
   if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) {
-    off_t size = ::lseek(c->fd, 0, SEEK_END);
+    off_t size = ::lseek(c->fd.get(), 0, SEEK_END);
     off_t tail = size > 128 ? size - 128 : 0;
     std::string last(static_cast<size_t>(size - tail), '\0');
-    if (::pread(c->fd, last.data(), last.size(), tail) == static_cast<ssize_t>(last.size())) {
+    if (::pread(c->fd.get(), last.data(), last.size(), tail) == static_cast<ssize_t>(last.size())) {
       auto mark = last.find('\x1a');
-      if (mark != std::string::npos) ::lseek(c->fd, tail + static_cast<off_t>(mark), SEEK_SET);
+      if (mark != std::string::npos) ::lseek(c->fd.get(), tail + static_cast<off_t>(mark), SEEK_SET);
     }
   }
   if (mode == Mode::Input) {
-    int fd = c->fd;
-    c->in = std::make_unique<ByteSource>([fd](char* out, size_t size) -> size_t {
-      for (;;) {
-        ssize_t n = ::read(fd, out, size);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) fail_host(errno);
-      }
-    });
+    int fd = c->fd.get();
+    c->in = std::make_unique<ByteSource>(
+        [fd](char* out, size_t size) -> size_t {
+          for (;;) {
+            ssize_t n = ::read(fd, out, size);
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) fail_host(errno);
+          }
+        },
+        [fd](uint64_t offset) {
+          if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+        });
   }
   channels_[channel] = std::move(c);
 }
@@ -141,7 +157,7 @@ bool Files::open_append_locked(int channel, const std::string& name, const std::
 void Files::flush(Channel& c) {
   size_t done = 0;
   while (done < c.pending.size()) {
-    ssize_t n = ::write(c.fd, c.pending.data() + done, c.pending.size() - done);
+    ssize_t n = ::write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -162,7 +178,7 @@ void Files::close(int channel) {
   } catch (const BasicError& e) {
     failure = e.error();
   }
-  if (::close(c.fd) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
+  if (c.fd.close() != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
   if (!c.lock.empty()) release_lock(c.lock);
   if (failure != Error::None) fail(failure);
@@ -181,22 +197,32 @@ void Files::close_all() {
   if (failure != Error::None) fail(failure);
 }
 
-void Files::write(int channel, const std::string& text) {
+void Files::write(int channel, std::string_view text) {
   Channel& c = get(channel);
   if (c.mode == Mode::Input) fail(Error::BadFileMode);
-  c.pending += text;
-  if (c.pending.size() >= 65536) {
+  c.pending.append(text);
+  if (c.pending.size() >= kOutputBlock) {
     try {
       flush(c);
     } catch (const BasicError&) {
-      int fd = c.fd;
-      std::string lock = c.lock;
-      channels_[channel].reset();  // a write that finds the disk full closes that file
-      ::close(fd);
-      if (!lock.empty()) release_lock(lock);
+      std::unique_ptr<Channel> gone = std::move(channels_[channel]);
+      gone->fd.reset();  // a write that finds the disk full closes that file
+      if (!gone->lock.empty()) release_lock(gone->lock);
       throw;
     }
   }
+}
+
+void Files::write_line(int channel, std::string_view text) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) c.pending.append(text);
+  write(channel, "\r\n");
+}
+
+ByteSource& Files::input(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
+  return *c.in;
 }
 
 std::string Files::read_line(int channel) {
@@ -223,30 +249,46 @@ bool Files::at_end(int channel) {
   return c.in->at_end();
 }
 
-std::string Files::record(int channel, int64_t number) {
+std::string_view Files::record(int channel, int64_t number) {
   Channel& c = get(channel);
   if (c.mode != Mode::Random) fail(Error::BadFileMode);
   if (number <= 0) fail(Error::BadRecordNumber);
-  std::string data(static_cast<size_t>(c.record_length), '\0');
-  off_t at = static_cast<off_t>((number - 1) * c.record_length);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::pread(c.fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_host(errno);
+  auto length = static_cast<size_t>(c.record_length);
+  int64_t at = (number - 1) * c.record_length;
+  size_t records = std::max<size_t>(1, kOutputBlock / length);
+  if (!c.block || at < c.block_at || at + c.record_length > c.block_at + static_cast<int64_t>(records * length)) {
+    if (!c.block) c.block = std::make_unique_for_overwrite<char[]>(records * length);
+    c.block_at = at;
+    c.block_filled = 0;
+    size_t want = records * length;
+    while (c.block_filled < want) {
+      ssize_t n = ::pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
+                          static_cast<off_t>(at + static_cast<int64_t>(c.block_filled)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail_host(errno);
+      }
+      if (n == 0) break;
+      c.block_filled += static_cast<size_t>(n);
     }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+    // a record cut short by the end of the file goes on in zero bytes
+    size_t whole = std::min(want, (c.block_filled + length - 1) / length * length);
+    std::fill(c.block.get() + c.block_filled, c.block.get() + whole, '\0');
+    c.block_filled = whole;
   }
-  return data;
+  auto from = static_cast<size_t>(at - c.block_at);
+  if (from + length > c.block_filled) {
+    if (c.zeros.size() != length) c.zeros.assign(length, '\0');
+    return c.zeros;
+  }
+  return std::string_view(c.block.get() + from, length);
 }
 
 int64_t Files::length(int channel) {
   Channel& c = get(channel);
   if (c.mode != Mode::Random) fail(Error::BadFileMode);
   struct stat st;
-  if (::fstat(c.fd, &st) != 0) fail_host(errno);
+  if (::fstat(c.fd.get(), &st) != 0) fail_host(errno);
   return st.st_size;
 }
 
@@ -264,10 +306,10 @@ void Files::remove(const std::string& pattern) {
 
 void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
-    if (open_on(e.host)) fail(Error::FileAlreadyOpen);
+    if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
     if (e.read_only) fail(Error::PathFileAccess);
     if (::unlink(e.host.c_str()) != 0) fail_host(errno);
-    fs_.forget(dir_of(e.host));
+    fs_.removed(e.host);
   }
 }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/byte_source.h"
+#include "system/descriptor.h"
 #include "system/file_system.h"
 
 namespace tarvo {
@@ -29,14 +31,19 @@ class Files {
   void close_all();
   int free_channel() const;
 
-  void write(int channel, const std::string& text);
-  void write_line(int channel, const std::string& text) { write(channel, text + "\r\n"); }
+  // Output is gathered and written in large blocks; the line end goes on in place.
+  void write(int channel, std::string_view text);
+  void write_line(int channel, std::string_view text);
   std::string read_line(int channel);
+  // The channel's bytes, for reading lines in pieces (line_reading.h).
+  ByteSource& input(int channel);
   std::string read_field(int channel);
   double read_number(int channel);
   bool at_end(int channel);
 
-  std::string record(int channel, int64_t number);  // zero bytes past the end
+  // Zero bytes past the end. Records are read in blocks: the view holds until the next
+  // record of the channel is asked for.
+  std::string_view record(int channel, int64_t number);
   int64_t length(int channel);
 
   // Deletes every plain file matching a DOS name with wildcards.
@@ -45,15 +52,21 @@ class Files {
 
  private:
   struct Channel {
-    int fd = -1;
+    Descriptor fd;
     Mode mode = Mode::Input;
     std::string host;
+    FileId id;
     std::string pending;
     std::unique_ptr<ByteSource> in;
     int record_length = 128;
+    std::unique_ptr<char[]> block;  // whole records from block_at on
+    int64_t block_at = 0;
+    size_t block_filled = 0;
+    std::string zeros;  // a record wholly past the end
     std::string lock;  // lock file to remove when the channel closes
   };
   Channel& get(int channel);
+  bool open_on(const std::string& host, const FileId& id) const;
   bool open_on(const std::string& host) const;
   void remove_entries(const std::vector<DirEntry>& matching);
   void flush(Channel& c);

@@ -7,8 +7,9 @@ namespace tarvo {
 
 void Platform::run_command(const std::string& line) {
   if (line.size() > 124) fail(Error::IllegalFunctionCall);
+  screen.flush();
   commands.run(line);
-  fs.drop_caches();
+  fs.after_command();
 }
 
 }  // namespace tarvo

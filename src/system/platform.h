@@ -21,7 +21,8 @@ struct Platform {
   DiskSpace& disk;
 
   // The 124-character limit of the command interpreter, then the command itself;
-  // whatever it did to the directories, the name caches are dropped after it.
+  // the console output so far goes out before it; whatever it did to the directories,
+  // each name index is checked against its directory before its next use.
   void run_command(const std::string& line);
 };
 

@@ -73,13 +73,18 @@ void Screen::show(const std::set<int>& rows) {
     else
       std::fprintf(stream_, "%s\n", row(r).c_str());
   }
-  std::fflush(stream_);
+  // Off a terminal the lines go out in blocks: before each command and at the end.
+  if (output_ == Output::Terminal) std::fflush(stream_);
+}
+
+void Screen::flush() {
+  if (output_ != Output::None) std::fflush(stream_);
 }
 
 void Screen::finish() {
-  if (output_ != Output::Terminal) return;
-  std::fprintf(stream_, "\x1b[%d;1H", lowest_written_ + 1 > kRows ? kRows : lowest_written_ + 1);
-  std::fflush(stream_);
+  if (output_ == Output::Terminal)
+    std::fprintf(stream_, "\x1b[%d;1H", lowest_written_ + 1 > kRows ? kRows : lowest_written_ + 1);
+  flush();
 }
 
 std::string Screen::row(int number) const {

@@ -19,7 +19,8 @@ class Screen {
   void clear();
   void locate(int row, int column);  // error 5 outside the screen
   void print(const std::string& text, bool line_end = true);
-  void finish();  // leaves a terminal's cursor below the last written row
+  void flush();   // what was shown goes out now
+  void finish();  // leaves a terminal's cursor below the last written row; flushes
 
   std::string row(int number) const;  // trailing blanks removed
   int cursor_row() const { return row_; }
