@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "system/descriptor.h"
 #include "system/dos_name.h"
 #include "system/error.h"
+#include "system/handles.h"
 #include "system/host_error.h"
 #include "system/text.h"
 
@@ -163,9 +163,9 @@ const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
   listing.read_second = now.tv_sec;
-  DirStream d(dir.c_str());
-  if (d.valid()) {
-    while (dirent* e = d.next()) {
+  DirHandle d(::opendir(dir.c_str()));
+  if (d) {
+    while (dirent* e = ::readdir(d.get())) {
       std::string_view n = e->d_name;
       if (n != "." && n != "..") listing.names.add(n);
     }
@@ -294,9 +294,9 @@ std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
     return found;
   }
-  DirStream d(dir.c_str());
-  if (!d.valid()) return found;
-  while (dirent* e = d.next()) {
+  DirHandle d(::opendir(dir.c_str()));
+  if (!d) return found;
+  while (dirent* e = ::readdir(d.get())) {
     std::string n = e->d_name;
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
     add(n);

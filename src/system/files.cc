@@ -83,23 +83,23 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   c->record_length = record_length;
   switch (mode) {
     case Mode::Input:
-      c->fd = Descriptor(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      c->fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
       break;
     case Mode::Output:
-      c->fd = Descriptor(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+      c->fd = UniqueFd(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
       break;
     case Mode::Append:
-      c->fd = Descriptor(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+      c->fd = UniqueFd(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
       break;
     case Mode::Random:
       // The job only reads records: an existing file (the BBS's own) is never opened
       // for writing; a missing one is created empty.
-      c->fd = Descriptor(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!c->fd.valid() && errno == ENOENT)
-        c->fd = Descriptor(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+      c->fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!c->fd && errno == ENOENT)
+        c->fd = UniqueFd(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
       break;
   }
-  if (!c->fd.valid()) fail_host(errno);
+  if (!c->fd) fail_host(errno);
   struct stat st;
   if (::fstat(c->fd.get(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) fail(Error::PathFileAccess);
@@ -178,7 +178,7 @@ void Files::close(int channel) {
   } catch (const BasicError& e) {
     failure = e.error();
   }
-  if (c.fd.close() != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
+  if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
   if (!c.lock.empty()) release_lock(c.lock);
   if (failure != Error::None) fail(failure);

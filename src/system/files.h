@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "system/byte_source.h"
-#include "system/descriptor.h"
+#include "system/handles.h"
 #include "system/file_system.h"
 
 namespace tarvo {
@@ -52,7 +52,7 @@ class Files {
 
  private:
   struct Channel {
-    Descriptor fd;
+    UniqueFd fd;
     Mode mode = Mode::Input;
     std::string host;
     FileId id;
