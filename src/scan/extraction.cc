@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "settings/part_reference.h"
 #include "state/channels.h"
@@ -78,6 +79,15 @@ uint64_t copy_to_end(Platform& p, LinePieces& lines, uint64_t start, bool& last_
   return last;
 }
 
+// Where \ / or : first stands from an index on: three fast searches, not one slow one.
+size_t first_path_char(std::string_view piece, size_t from) {
+  size_t first = piece.size();
+  for (char c : {'\\', '/', ':'})
+    if (const void* hit = std::memchr(piece.data() + from, c, first - from))
+      first = static_cast<size_t>(static_cast<const char*>(hit) - piece.data());
+  return first == piece.size() ? std::string_view::npos : first;
+}
+
 }  // namespace
 
 void MarkerLine::find_word(std::string_view piece, std::string_view word, uint64_t& at) const {
@@ -113,7 +123,7 @@ void MarkerLine::feed(std::string_view piece) {
     uint64_t base_start = blanks_ + 18;
     size_t from = base_start > length_ ? static_cast<size_t>(base_start - length_) : 0;
     if (from < piece.size())
-      if (auto i = piece.find_first_of("\\/:", from); i != std::string_view::npos) path_at_ = length_ + i;
+      if (size_t i = first_path_char(piece, from); i != std::string_view::npos) path_at_ = length_ + i;
   }
   tail_.append(piece.substr(piece.size() > 7 ? piece.size() - 7 : 0));
   if (tail_.size() > 7) tail_.erase(0, tail_.size() - 7);
