@@ -132,34 +132,30 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
   return s;
 }
 
-// Timestamps may be as coarse as a second: a directory changed in the second it was read
-// in may have changed again after the reading without its times showing it.
-bool FileSystem::current(const std::string& dir, const Listing& listing) const {
+namespace {
+
+DirStamp stamp_of(const std::string& dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return false;
-  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true} == listing.id &&
-         nanoseconds(st.st_ctim) == listing.changed_ns && nanoseconds(st.st_mtim) == listing.modified_ns &&
-         st.st_ctim.tv_sec < listing.read_second;
+  if (::stat(dir.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)};
 }
+
+}  // namespace
 
 const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
   auto it = cache_.find(dir);
   if (it != cache_.end()) {
     Listing& known = it->second;
     if (known.checked == commands_ && !check) return known.names;
-    if (current(dir, known)) {
+    if (still_current(known.stamp, stamp_of(dir), known.read_second)) {
       known.checked = commands_;
       return known.names;
     }
   }
   Listing listing;
   listing.checked = commands_;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    listing.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-    listing.changed_ns = nanoseconds(st.st_ctim);
-    listing.modified_ns = nanoseconds(st.st_mtim);
-  }
+  listing.stamp = stamp_of(dir);
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
   listing.read_second = now.tv_sec;

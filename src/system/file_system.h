@@ -71,14 +71,12 @@ class FileSystem {
   // A directory's names, and what the directory looked like when they were read.
   struct Listing {
     NameIndex names;
-    FileId id;
-    int64_t changed_ns = 0, modified_ns = 0;
+    DirStamp stamp;
     int64_t read_second = 0;  // on the clock the host stamps files with
     uint64_t checked = 0;     // the command count when last found current
   };
   // check: look at the directory even when no command ran since it was last checked.
   const NameIndex& entries(const std::string& dir, bool check);
-  bool current(const std::string& dir, const Listing& listing) const;
 
   std::map<char, std::string> mapped_;
   std::map<char, std::string> drive_cwd_;

@@ -90,4 +90,9 @@ std::vector<std::string> NameIndex::all(std::string_view key) const {
   return found;
 }
 
+bool still_current(const DirStamp& then, const DirStamp& now, int64_t read_second) {
+  return then == now && now.changed_ns / 1000000000 < read_second &&
+         now.modified_ns / 1000000000 < read_second;
+}
+
 }  // namespace tarvo

@@ -32,4 +32,16 @@ class NameIndex {
   size_t used_ = 0, gone_ = 0;
 };
 
+// What a directory looked like: its identity and its change and modification times.
+struct DirStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t changed_ns = 0, modified_ns = 0;
+  bool operator==(const DirStamp&) const = default;
+};
+// Whether names read from a directory in read_second (on the clock the host stamps files
+// with) still stand for it now. Timestamps may be as coarse as a second: a directory
+// changed in the second it was read in may have changed again after the reading without
+// its times showing it, so it is read again.
+bool still_current(const DirStamp& then, const DirStamp& now, int64_t read_second);
+
 }  // namespace tarvo

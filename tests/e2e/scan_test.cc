@@ -89,6 +89,24 @@ TEST(Scan, PartRecordsAndMarkersInOneMessage) {
   EXPECT_NE(r.output.find("M_000001.MES [COR found]\n"), std::string::npos);
 }
 
+// Lines far longer than the reading buffer: the markers are found wherever they stand and
+// the copy is exact, though no line is ever held whole.
+TEST(Scan, MarkerLinesLongerThanTheReadingBuffer) {
+  BbsTree bbs;
+  const std::string code(300000, 'M');
+  const std::string marker = " go_7+. 001 of 001 LONG.TXT  0001000 ";
+  const std::string last_line = " go_text. LONG.COR " + std::string(200000, 'x') + ".COR";
+  bbs.add_message(1, "QQ1AB", "header\r\n" + marker + code + "\r\nnext\r\n" + last_line);
+  const std::string other = " go_text. OTHER.SUM " + std::string(150000, 'y') + " .COR";
+  bbs.add_message(2, "QQ1AB", other + "\r\nafter\r\n");
+  auto r = bbs.run(kKeepParts);
+  EXPECT_EQ(bbs.read(bbs.parts() / "long.p01"), marker + code + "\r\nnext\r\n" + last_line + "\r\n");
+  EXPECT_EQ(bbs.read(bbs.parts() / "long.cor"), last_line + "\r\n")
+      << "the correction test on the message's last line";
+  EXPECT_EQ(bbs.read(bbs.parts() / "other.sum"), other + "\r\nafter\r\n") << ".COR far out in the line";
+  EXPECT_NE(r.output.find("M_000002.MES [COR found]\n"), std::string::npos);
+}
+
 TEST(Scan, ReferenceFileHoldsOneRecordPerPart) {
   BbsTree bbs;
   // With setting 9 elsewhere, section 7 deletes another directory's tarvo.ref and the one

@@ -148,5 +148,51 @@ TEST(Extraction, NamesFromMarkerLines) {
   EXPECT_EQ(correction_name_of(" go_text."), "");
 }
 
+// The marker tests see only pieces of a long line: fed in pieces of any size they come
+// to what they make of the whole line.
+TEST(Extraction, MarkerLinesInPieces) {
+  const std::string blanks(70000, ' ');
+  const std::string lines[] = {
+      " go_7+. 002 of 004 PICTURE.GIF  0020000",
+      "  go_7+. 002 of 004 PICTURE.GIF  0020000",
+      " go_text. CORRECTION1.COR",
+      "go_text. PICTURE.COR go_text. X.COR",
+      " go_7+. 001 of 001 " + std::string(5000, 'A') + ".GIF",
+      " go_7+. 001 of 001 " + std::string(5000, 'A') + "/.GIF",
+      " go_7+. 001 of 001 AB:CD.GIF",
+      blanks + "go_7+. 001 of 001 NAME.TXT",
+      blanks + "go_text. NAME.COR",
+      std::string(9000, 'x') + " go_7+. 001 of 001 X.TXT go_text. .COR",
+      "see go_7+. in the docs",
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.substr(0, 60));
+    MarkerLine whole;
+    whole.feed(line);
+    for (size_t size : {1, 2, 3, 7, 8, 4096}) {
+      SCOPED_TRACE(size);
+      MarkerLine pieces;
+      for (size_t at = 0; at < line.size(); at += size) pieces.feed(std::string_view(line).substr(at, size));
+      EXPECT_EQ(pieces.is_part(), whole.is_part());
+      EXPECT_EQ(pieces.is_correction(), whole.is_correction());
+      EXPECT_EQ(pieces.part_number(), whole.part_number());
+      EXPECT_EQ(pieces.correction_name(), whole.correction_name());
+      EXPECT_EQ(error_of([&] { pieces.base_name(); }), error_of([&] { whole.base_name(); }));
+      if (error_of([&] { whole.base_name(); }) == 0) {
+        EXPECT_EQ(pieces.base_name(), whole.base_name());
+        EXPECT_EQ(pieces.base_has_path(), whole.base_has_path());
+      }
+    }
+  }
+  MarkerLine far;
+  far.feed(blanks + "go_7+. 001 of 001 NAME.TXT");
+  EXPECT_EQ(far.part_number(), "  ") << "positions 10 and 11 are blanks";
+  EXPECT_EQ(error_of([&] { far.base_name(); }), 0);
+  EXPECT_EQ(far.base_name(), "NAME.TXT") << "from position 19 of the trimmed line to its end";
+  MarkerLine path;
+  path.feed(" go_7+. 001 of 001 " + std::string(5000, 'A') + "/.GIF");
+  EXPECT_TRUE(path.base_has_path());
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -52,6 +52,63 @@ TEST(LineReading, NoLengthLimitAndNothingPastTheEnd) {
   EXPECT_EQ(error_of([&] { read_line(in); }), 62) << "the mark is never consumed";
 }
 
+// With an 8-byte buffer every rule meets lines longer than the buffer and ends split at
+// its edge; the pieces of a line joined give the line.
+TEST(LineReading, LinesInPiecesOfAnyLength) {
+  struct Case {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"short lines", "a\r\nbc\r\n"},
+      {"long lines", std::string(50, 'x') + "\r\n" + std::string(17, 'y') + "\nz"},
+      {"CR LF split at the buffer's edge", "1234567\r\n2\r\n"},
+      {"CR at the buffer's edge, no LF", "1234567\r" "2345678\r\r"},
+      {"NUL bytes in a long line", std::string("abc\0def\0\0ghijklmnop\r\n", 22)},
+      {"mark in a long line", std::string(20, 'm') + "\x1a" "after"},
+      {"CR-only lines", "a\rb\rc\rdefghijklmn\ro"},
+      {"a NUL after the last line", std::string("last\r\n\0", 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data, 8);
+    LinePieces lines(in);
+    std::vector<std::string> joined;
+    while (lines.start()) {
+      std::string line;
+      std::string_view piece;
+      while (lines.next(piece)) {
+        EXPECT_LE(piece.size(), 8u);
+        EXPECT_FALSE(piece.empty());
+        line.append(piece);
+      }
+      joined.push_back(line);
+    }
+    EXPECT_EQ(joined, all_lines(c.data));
+  }
+}
+
+TEST(LineReading, RewindToALineReadBefore) {
+  std::string data = std::string(30, 'a') + "\r\nsecond\r\n";
+  ByteSource in = ByteSource::of_text(data, 8);
+  LinePieces lines(in);
+  std::string_view piece;
+  ASSERT_TRUE(lines.start());
+  while (lines.next(piece)) {
+  }
+  ASSERT_TRUE(lines.start());
+  uint64_t second = lines.line_start();
+  EXPECT_EQ(second, 32u);
+  while (lines.next(piece)) {
+  }
+  for (uint64_t at : {uint64_t{0}, second}) {
+    lines.rewind(at);
+    ASSERT_TRUE(lines.start());
+    std::string line;
+    while (lines.next(piece)) line.append(piece);
+    EXPECT_EQ(line, at == 0 ? std::string(30, 'a') : "second");
+  }
+}
+
 TEST(FieldReading, QuotedFields) {
   using Fields = std::vector<std::string>;
   struct Case {
