@@ -22,6 +22,7 @@ void post(const RunState& state, Platform& p, const Message& message) {
                                                    state.setting(Setting::ImportFile), "mail.lck");
        ++waited) {
     if (waited >= kImportLockWaitSeconds) fail(Error::PermissionDenied);
+    p.screen.flush();  // what the job waits on shows while it waits
     p.clock.sleep(1);
   }
   p.files.write(kMessageChannel, text);
