@@ -10,10 +10,12 @@ std::string quoted_record(const std::string& a, const std::string& b) {
 }
 
 void make_file_list(FileSystem& fs, Files& files, const std::string& pattern) {
-  auto entries = fs.list(pattern);
   int channel = files.free_channel();
   files.open(channel, "files.dat", Mode::Output);
-  for (const auto& e : entries) files.write_line(channel, quoted_record(e.name, date_of(e.changed)));
+  // written as listed: a directory of thousands of parts is never held in memory
+  fs.list_each(pattern, [&](const DirEntry& e) {
+    files.write_line(channel, quoted_record(e.name, date_of(e.changed)));
+  });
   files.close(channel);
 }
 

@@ -268,36 +268,40 @@ void FileSystem::change_dir(const std::string& dos) {
 
 std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
   std::vector<DirEntry> found;
+  list_each(dos_pattern, [&](const DirEntry& e) { found.push_back(e); });
+  return found;
+}
+
+void FileSystem::list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each) {
   std::string dir, pattern;
   try {
     Split s = split(dos_pattern);
-    if (s.parts.empty()) return found;
+    if (s.parts.empty()) return;
     pattern = s.parts.back();
     dir = walk_dirs(s, s.parts.size() - 1, false);
   } catch (const BasicError&) {
-    return found;  // a missing directory lists nothing, as find-first reports no entry
+    return;  // a missing directory lists nothing, as find-first reports no entry
   }
   auto add = [&](const std::string& n) {
     std::string host = join_host(dir, n);
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    found.push_back({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0,
-                     {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}});
+    each({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0,
+          {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}});
   };
   if (!dos::has_wildcard(pattern)) {
     // One name: the index has it, without reading the whole directory again.
     for (const auto& n : entries(dir, false).all(name_of_fields(pattern)))
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
-    return found;
+    return;
   }
   DirHandle d(::opendir(dir.c_str()));
-  if (!d) return found;
+  if (!d) return;
   while (dirent* e = ::readdir(d.get())) {
     std::string n = e->d_name;
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
     add(n);
   }
-  return found;
 }
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,6 +50,8 @@ class FileSystem {
   // Plain visible files matching a DOS pattern, in the host directory's order.
   // A missing directory or an invalid pattern gives none.
   std::vector<DirEntry> list(const std::string& dos_pattern);
+  // The same, one entry at a time, so that a large directory is never held.
+  void list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each);
 
   // The job's own creates and deletes go into the directory index in place.
   void created(const std::string& host_path);
