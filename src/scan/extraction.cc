@@ -131,9 +131,17 @@ void MarkerLine::feed(std::string_view piece) {
 }
 
 // The base name is the trimmed line from position 19 on, as many characters as the
-// first point from position 10 on stands past position 20.
+// first point from position 10 on stands past position 20; negative when that point
+// stands before position 20. A file without an extension (README) has no point in its
+// name field (positions 19 to 30 of the trimmed line), and the first point further on,
+// that of "v2.2", would put the header's numbers into the name: then the base name is
+// the name field without its trailing blanks.
 int64_t MarkerLine::base_count() const {
   int64_t point = point_at_ == kNone ? 0 : static_cast<int64_t>(point_at_) + 1;
+  if (point > 0 && point < 20) return point - 20;
+  std::string field = head_.size() > 18 ? head_.substr(18, 12) : "";
+  if (field.find('.') == std::string::npos)
+    return static_cast<int64_t>(text::trim_trailing(field).size());
   return point - 20;
 }
 

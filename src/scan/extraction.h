@@ -18,8 +18,9 @@ class MarkerLine {
 
   bool is_part() const { return part_at_ != kNone; }
   bool is_correction() const { return text_at_ != kNone && text_at_ >= 1 && cor_at_ != kNone; }
-  // Error 5 without a usable point. A base name of more than eight characters comes back
-  // as its first nine: no open takes a name that long, and the copy fails as it would.
+  // From the name field (columns 20 to 31); error 5 for a point between columns 10 and
+  // 19. A base name of more than eight characters comes back as its first nine: no open
+  // takes a name that long, and the copy fails as it would.
   std::string base_name() const;
   bool base_has_path() const;  // \ / or : anywhere in the base name
   std::string part_number() const;

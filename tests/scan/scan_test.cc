@@ -130,6 +130,16 @@ TEST(Extraction, NamesFromMarkerLines) {
       {" go_7+. 000 of 001 NOTES.TXT", "NOTES", "00"},
       {"  go_7+. 002 of 004 PICTURE.GIF  0020000", "PICTURE.", "00"},
       {" go_7+. 001 of 001 .GIF", "", "01"},
+      {" go_7+. 001 of 001 MY_FILE_.TXT 0000100 0080 002 (7PLUS v2.2)", "MY_FILE_", "01"},
+      {" go_7+. 001 of 001 A.B          0000100 0080 002 (7PLUS v2.2)", "A", "01"},
+      // Without a point in the name field the name is the field itself, never the
+      // header's numbers up to the point of "v2.2".
+      {" go_7+. 001 of 001 README       0000100 0080 002 (7PLUS v2.2)", "README", "01"},
+      {" go_7+. 002 of 003 LONGNAME     0030000 2280 08A (7PLUS v2.2)", "LONGNAME", "02"},
+      {" go_7+. 001 of 001 ABCDEFGHIJKL0000100", "ABCDEFGHI", "01"},
+      {" go_7+. 001 of 001 X", "X", "01"},
+      {" go_7+. 001 of 001 ", "", "01"},
+      {" go_7+. 001 of 001", "", "01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -138,9 +148,10 @@ TEST(Extraction, NamesFromMarkerLines) {
     EXPECT_EQ(base, c.base);
     EXPECT_EQ(part_number_of(c.line), c.part);
   }
+  // The first point from column 10 on must not stand before the name field.
   EXPECT_EQ(error_of([] { base_name_of("see go_7+. in the docs"); }), 5);
-  EXPECT_EQ(error_of([] { base_name_of(" go_7+. 001 of 001 X"); }), 5) << "no point after column 9";
   EXPECT_EQ(error_of([] { base_name_of(" go_7+. 1.2 of 001 PICTURE.GIF"); }), 5);
+  EXPECT_EQ(error_of([] { base_name_of(" go_7+. 1.2 of 001 README"); }), 5);
 
   EXPECT_EQ(correction_name_of(" go_text. PICTURE.COR"), "PICTURE.COR");
   EXPECT_EQ(correction_name_of("   go_text. PICTURE.COR   "), "PICTURE.COR");
@@ -161,6 +172,7 @@ TEST(Extraction, MarkerLinesInPieces) {
       " go_7+. 001 of 001 " + std::string(5000, 'A') + "/.GIF",
       " go_7+. 001 of 001 AB:CD.GIF",
       blanks + "go_7+. 001 of 001 NAME.TXT",
+      blanks + "go_7+. 001 of 001 NAME.TXT" + std::string(5000, 'A') + "/X",
       blanks + "go_text. NAME.COR",
       std::string(9000, 'x') + " go_7+. 001 of 001 X.TXT go_text. .COR",
       "see go_7+. in the docs",
@@ -189,9 +201,14 @@ TEST(Extraction, MarkerLinesInPieces) {
   EXPECT_EQ(far.part_number(), "  ") << "positions 10 and 11 are blanks";
   EXPECT_EQ(error_of([&] { far.base_name(); }), 0);
   EXPECT_EQ(far.base_name(), "NAME.TXT") << "from position 19 of the trimmed line to its end";
+  // Far behind the marker's own point the base name runs to the end of the line.
   MarkerLine path;
-  path.feed(" go_7+. 001 of 001 " + std::string(5000, 'A') + "/.GIF");
+  path.feed(blanks + "go_7+. 001 of 001 NAME.TXT" + std::string(5000, 'A') + "/X");
   EXPECT_TRUE(path.base_has_path());
+  // Without a point in its name field the base name is that field, whatever follows.
+  MarkerLine field;
+  field.feed(" go_7+. 001 of 001 " + std::string(5000, 'A') + "/.GIF");
+  EXPECT_FALSE(field.base_has_path());
 }
 
 }  // namespace
