@@ -186,6 +186,10 @@ bool is_correction_marker(const std::string& line) { return marker_of(line).is_c
 
 std::string base_name_of(const std::string& marker) { return marker_of(marker).base_name(); }
 
+std::string correction_base_name_of(const std::string& correction_name) {
+  return text::left(correction_name, text::position(correction_name + ".", ".") - 1);
+}
+
 std::string part_number_of(const std::string& marker) {
   // The decoder names parts by their number in two hexadecimal digits (.p0a for part 10).
   std::string digits = text::middle(marker, 9, 3);
@@ -235,6 +239,9 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       bool unused = false;
       copy_to_end(p, lines, start, unused);
       p.files.close(kCopyChannel);
+      // A correction that still leaves the file incomplete brings a new ERR file, and its
+      // report must reach whoever sent the correction, even when the parts came earlier.
+      add_part_reference(p, correction_base_name_of(name), sender);
     }
   }
   p.files.close(kMessageChannel);

@@ -45,6 +45,7 @@ bool is_correction_marker(const std::string& line);
 std::string base_name_of(const std::string& marker);    // as MarkerLine::base_name
 std::string part_number_of(const std::string& marker);  // "01", "0A" for part 10
 std::string correction_name_of(const std::string& marker);
+std::string correction_base_name_of(const std::string& correction_name);  // before its point
 
 void extract_message(RunState& state, Platform& p, const std::string& message_path,
                      const std::string& sender);

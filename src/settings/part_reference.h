@@ -1,4 +1,4 @@
-// The part reference file tarvo.ref: who sent which part, from the scan to the error reports.
+// The part reference file tarvo.ref: who sent which part or correction, for the error reports.
 #pragma once
 
 #include <optional>

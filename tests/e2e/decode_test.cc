@@ -69,6 +69,22 @@ TEST(Decode, MatchingByBaseNameInsideTheErrName) {
   }
 }
 
+TEST(Decode, ErrAfterAFailedCorrectionReachesTheCorrectionsSender) {
+  BbsTree bbs;
+  for (int i = 1; i <= 3; ++i)
+    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+  std::string err_file = std::string(TARVO_TEST_DATA) + "/7plus/damaged/run1_cwd/picture.err";
+  std::map<std::string, std::string> failing{
+      {"STANDIN_ERR_STEMS", "picture"}, {"STANDIN_ERR_FILE", err_file}, {"STANDIN_KEEP", "1"}};
+  bbs.run(failing);
+  write_bytes(bbs.import_file(), "");
+  // The next run brings only the correction, from another station, and it is not enough.
+  bbs.add_message(104, "QQ2CD", test_data("7plus/damaged/picture_cor_msg.txt"));
+  bbs.run(failing);
+  EXPECT_EQ(reports_in(bbs), error_report("QQ2CD", "PICTURE.ERR",
+                                          crlf(test_data("7plus/damaged/run1_cwd/picture.err"))));
+}
+
 TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {
   BbsTree bbs;
   fs::create_directories(bbs.root() / "other");

@@ -107,7 +107,7 @@ TEST(Scan, MarkerLinesLongerThanTheReadingBuffer) {
   EXPECT_NE(r.output.find("M_000002.MES [COR found]\n"), std::string::npos);
 }
 
-TEST(Scan, ReferenceFileHoldsOneRecordPerPart) {
+TEST(Scan, ReferenceFileHoldsOneRecordPerPartAndCorrection) {
   BbsTree bbs;
   // With setting 9 elsewhere, section 7 deletes another directory's tarvo.ref and the one
   // section 4 wrote in the start directory stays to be looked at.
@@ -118,10 +118,15 @@ TEST(Scan, ReferenceFileHoldsOneRecordPerPart) {
   bbs.add_message(2, "QQ2CD", " go_7+. 002 of 002 PICTURE.GIF  0020000\r\n");
   bbs.add_message(3, "QQ3EF", " go_text. PICTURE.COR\r\n");
   bbs.add_message(4, "", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
+  bbs.add_message(5, "QQ4GH", " go_7+. 001 of 001 README       0000100 0080 002 (7PLUS v2.2)\r\n"
+                              " go_text. README.COR\r\n");
   bbs.run(kKeepParts);
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref"),
-            "\"PICTURE\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"NOTES\",\"\"\r\n");
-  EXPECT_EQ(bbs.read(bbs.root() / "other" / "tarvo.ptr"), " 4 \r\n");
+            "\"PICTURE\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"PICTURE\",\"QQ3EF\"\r\n"
+            "\"NOTES\",\"\"\r\n\"README\",\"QQ4GH\"\r\n\"README\",\"QQ4GH\"\r\n");
+  EXPECT_TRUE(fs::exists(bbs.parts() / "readme.p01"));
+  EXPECT_EQ(bbs.read(bbs.parts() / "readme.cor"), " go_text. README.COR\r\n");
+  EXPECT_EQ(bbs.read(bbs.root() / "other" / "tarvo.ptr"), " 5 \r\n");
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n") << "read here, written there";
 }
 

@@ -153,6 +153,10 @@ TEST(Extraction, NamesFromMarkerLines) {
   EXPECT_EQ(error_of([] { base_name_of(" go_7+. 1.2 of 001 PICTURE.GIF"); }), 5);
   EXPECT_EQ(error_of([] { base_name_of(" go_7+. 1.2 of 001 README"); }), 5);
 
+  EXPECT_EQ(correction_base_name_of("PICTURE.COR"), "PICTURE");
+  EXPECT_EQ(correction_base_name_of("CORRECTION1."), "CORRECTION1");
+  EXPECT_EQ(correction_base_name_of("NOPOINT"), "NOPOINT");
+
   EXPECT_EQ(correction_name_of(" go_text. PICTURE.COR"), "PICTURE.COR");
   EXPECT_EQ(correction_name_of("   go_text. PICTURE.COR   "), "PICTURE.COR");
   EXPECT_EQ(correction_name_of(" go_text. CORRECTION1.COR"), "CORRECTION1.");
