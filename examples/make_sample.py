@@ -2,23 +2,26 @@
 """Writes the bundled sample BBS (examples/sample-bbs) from the test fixtures.
 
 A small LinFBB message base as the 64-bit BBS lays it out (222-byte directory records,
-lower-case message files): a complete file in real 7PLUS parts, a damaged file, a
-correction file, a plain message and one from the BBS's own call. Run it from the
+lower-case message files): a complete file in real 7PLUS parts, a damaged file, a plain
+message and one from the BBS's own call. examples/sample-next holds what the BBS holds a
+little later: the same directory with one more message, the sender's answer to the error
+report, carrying the correction file that completes the damaged file. Run it from the
 project's top directory; the result is committed, so a sample run needs no Python.
 """
 import os
 
 DATA = "tests/data/7plus"
 OUT = "examples/sample-bbs"
+NEXT = "examples/sample-next"
 
 
 def crlf(b):
     return b.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def wrapped(sender, subject, body):
-    head = (f"From: {sender} @ N0BBS.#TEST.USA.NOAM\r\nTo:   7PLUS @ WW\r\nSubj: {subject}\r\n\r\n"
-            "Hello all, file follows. 73!\r\n\r\n").encode()
+def wrapped(sender, subject, body, to="7PLUS @ WW", greeting="Hello all, file follows. 73!"):
+    head = (f"From: {sender} @ N0BBS.#TEST.USA.NOAM\r\nTo:   {to}\r\nSubj: {subject}\r\n\r\n"
+            f"{greeting}\r\n\r\n").encode()
     return head + crlf(body) + f"\r\n73 de {sender}\r\n".encode()
 
 
@@ -33,6 +36,19 @@ def record(kind, number, sender, to, title):
     return bytes(r)
 
 
+def write_base(out, messages, new_files):
+    """The directory file for all messages, and the message files of the new ones."""
+    os.makedirs(f"{out}/fbb/system", exist_ok=True)
+    with open(f"{out}/fbb/system/dirmes.sys", "wb") as dirmes:
+        dirmes.write(record(None, messages[-1][0], "N0BBS", "", ""))  # the BBS's header record
+        for number, kind, sender, to, title, body in messages:
+            dirmes.write(record(kind, number, sender, to, title))
+    for number, kind, sender, to, title, body in new_files:
+        folder = f"{out}/fbb/mail/mail{number % 10}"
+        os.makedirs(folder, exist_ok=True)
+        open(f"{folder}/m_{number:06d}.mes", "wb").write(body)
+
+
 def main():
     read = lambda p: open(os.path.join(DATA, p), "rb").read()
     messages = [
@@ -42,16 +58,14 @@ def main():
         (104, "B", "N2DEF", "7PLUS", "PICTURE.GIF 3/3", wrapped("N2DEF", "PICTURE.GIF 3/3", read("damaged/parts_in/picture.p03"))),
         (105, "P", "N3GHI", "N0SYS", "Hello sysop", b"Hello, just a plain message.\r\n73\r\n"),
         (106, "P", "N0BBS", "N0SYS", "Note from the BBS", b"This one comes from the BBS's own call.\r\n"),
-        (107, "B", "N4JKL", "7PLUS", "Re: PICTURE.ERR", crlf(read("damaged/picture_cor_msg.txt"))),
     ]
-    os.makedirs(f"{OUT}/fbb/system", exist_ok=True)
-    with open(f"{OUT}/fbb/system/dirmes.sys", "wb") as dirmes:
-        dirmes.write(record(None, messages[-1][0], "N0BBS", "", ""))  # the BBS's header record
-        for number, kind, sender, to, title, body in messages:
-            dirmes.write(record(kind, number, sender, to, title))
-            folder = f"{OUT}/fbb/mail/mail{number % 10}"
-            os.makedirs(folder, exist_ok=True)
-            open(f"{folder}/m_{number:06d}.mes", "wb").write(body)
+    # The error report the first run posts reaches N2DEF, who answers with the correction
+    # file made from it.
+    answer = (107, "P", "N2DEF", "N0BBS", "Re: Error report : PICTURE.ERR",
+              wrapped("N2DEF", "Re: Error report : PICTURE.ERR", read("damaged/picture.cor"),
+                      to="N0BBS", greeting="Here is the correction file for PICTURE.GIF."))
+    write_base(OUT, messages, messages)
+    write_base(NEXT, messages + [answer], [answer])
     for i in range(10):
         os.makedirs(f"{OUT}/fbb/mail/mail{i}", exist_ok=True)
         keep = f"{OUT}/fbb/mail/mail{i}/.keep"

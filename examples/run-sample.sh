@@ -1,12 +1,25 @@
 #!/bin/sh
 # Runs tarvo on the sample BBS in the build tree and shows what it did.
-#   run-sample.sh <tarvo binary> <source dir> <sample dir in the build tree>
-# The sample is copied from examples/ on the first run only, so a second run shows
-# what a run with nothing new does; remove the sample dir to start over.
+#   run-sample.sh <tarvo binary> <7plus binary> <source dir> <sample dir> [next]
+# The sample is copied from examples/sample-bbs on the first run only. With "next" the
+# BBS first receives what examples/sample-next holds (the sender's answer to the error
+# report, with the correction file), so the run completes the damaged file; without it a
+# later run shows what a run with nothing new does. Remove the sample dir to start over.
 set -eu
-tarvo=$1
-source=$2
-sample=$3
+absolute() { (cd "$(dirname -- "$1")" && printf '%s/%s\n' "$(pwd)" "$(basename -- "$1")"); }
+tarvo=$(absolute "$1")
+sevenplus=$(absolute "$2")
+source=$(cd "$3" && pwd)
+mkdir -p "$(dirname -- "$4")"
+sample=$(absolute "$4")
+step=${5:-}
+
+if [ "$step" = next ] && [ ! -d "$sample" ]; then
+  echo "The sample has not run yet: its first run comes first."
+  echo
+  sh "$0" "$tarvo" "$sevenplus" "$source" "$sample"
+  echo
+fi
 
 if [ ! -d "$sample" ]; then
   mkdir -p "$sample"
@@ -15,23 +28,23 @@ if [ ! -d "$sample" ]; then
   # The parts of a file that never came complete are a month old.
   touch -d "30 days ago" "$sample"/tarvo/parts/oldfile.p0*
   state="a fresh copy"
+elif [ "$step" = next ] && [ ! -e "$sample/fbb/mail/mail7/m_000107.mes" ]; then
+  cp -R "$source/examples/sample-next/." "$sample/"
+  state="N2DEF's answer to the error report has arrived as message 107"
+elif [ "$step" = next ]; then
+  state="message 107 arrived before: nothing new to scan"
 else
   state="a second or later run: nothing new to scan"
 fi
 
-# The real decoder and scanner when they are installed; else the stand-ins.
+# How the job finds the decoder: the 7plus built with it, first on PATH.
 bin="$sample/bin"
 rm -rf "$bin"
 mkdir -p "$bin"
-if command -v 7plus >/dev/null 2>&1; then
-  decoder="the real 7plus"
-else
-  ln -s "$source/tests/tools/7plus" "$bin/7plus"
-  decoder="the test suite's stand-in decoder"
-  STANDIN_ERR_STEMS=picture
-  STANDIN_ERR_FILE="$source/tests/data/7plus/damaged/run1_cwd/picture.err"
-  export STANDIN_ERR_STEMS STANDIN_ERR_FILE
-fi
+ln -s "$sevenplus" "$bin/7plus"
+decoder="the project's 7plus"
+
+# The real scanner when it is installed; else the adapter over clamscan, or a stand-in.
 if command -v SCAN >/dev/null 2>&1; then
   scanner="the real SCAN"
 elif command -v clamscan >/dev/null 2>&1; then
@@ -62,7 +75,7 @@ echo "== Messages this run took 7PLUS parts and correction files from"
 found=$(grep -E '\[(7\+|COR) found\]' "$screen" || true)
 if [ -n "$found" ]; then echo "$found" | sed 's/^/  /'; else echo "  (none)"; fi
 echo
-echo "== Left in C:\\TARVO\\PARTS (the decoder deletes the parts it used)"
+echo "== Left in C:\\TARVO\\PARTS (the parts of a complete file are gone; an incomplete one keeps them)"
 show_dir "$sample/tarvo/parts"
 echo
 echo "== Decoded files in C:\\TARVO\\DECODED"
