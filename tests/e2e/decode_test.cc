@@ -1,22 +1,11 @@
-// End-to-end runs of decoding and correction requests with the stand-in decoder.
+// End-to-end runs of the decoder calls and correction requests, with the recording stand-in
+// decoder that leaves ERR files for the names it is told.
 #include <gtest/gtest.h>
 
 #include "support/bbs_tree.h"
 
 namespace tarvo::testing {
 namespace {
-
-std::string error_report(const std::string& to, const std::string& err, const std::string& body) {
-  return "SP " + to + " < QQ0BBS\r\nError report : " + err +
-         "\r\n\r\nHello OM,\r\n\r\nPlease be so kind to send a correction file to :\r\n"
-         "QQ0BBS @ QQ0BBS\r\n\r\n" + body + "\r\n73's from QQ0BBS_BBS\r\n/EX\r\n";
-}
-
-// The import file without the job report at its end.
-std::string reports_in(const BbsTree& bbs) {
-  std::string all = bbs.read(bbs.import_file());
-  return all.substr(0, all.find("SP QQ0SYS < TARVO\r\nTARVO Job Report"));
-}
 
 TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
   BbsTree bbs;
@@ -67,22 +56,6 @@ TEST(Decode, MatchingByBaseNameInsideTheErrName) {
     for (auto& e : fs::directory_iterator(bbs.decoded()))
       EXPECT_NE(e.path().extension(), ".err") << "every ERR file is deleted";
   }
-}
-
-TEST(Decode, ErrAfterAFailedCorrectionReachesTheCorrectionsSender) {
-  BbsTree bbs;
-  for (int i = 1; i <= 3; ++i)
-    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
-  std::string err_file = std::string(TARVO_TEST_DATA) + "/7plus/damaged/run1_cwd/picture.err";
-  std::map<std::string, std::string> failing{
-      {"STANDIN_ERR_STEMS", "picture"}, {"STANDIN_ERR_FILE", err_file}, {"STANDIN_KEEP", "1"}};
-  bbs.run(failing);
-  write_bytes(bbs.import_file(), "");
-  // The next run brings only the correction, from another station, and it is not enough.
-  bbs.add_message(104, "QQ2CD", test_data("7plus/damaged/picture_cor_msg.txt"));
-  bbs.run(failing);
-  EXPECT_EQ(reports_in(bbs), error_report("QQ2CD", "PICTURE.ERR",
-                                          crlf(test_data("7plus/damaged/run1_cwd/picture.err"))));
 }
 
 TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {

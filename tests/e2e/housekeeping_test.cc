@@ -1,6 +1,8 @@
 // End-to-end runs of section 8: the purge, the virus check, the job log and the job report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/bbs_tree.h"
 
 namespace tarvo::testing {
@@ -142,24 +144,29 @@ TEST(JobReport, SettingElevenAndTheJobLog) {
 }
 
 TEST(FullRun, EverySectionFromAFreshTree) {
-  BbsTree bbs;
+  BbsTree bbs(194, Decoder::Codec);
   for (int i = 1; i <= 3; ++i)
-    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/bbs_msgs/picture.p0" + std::to_string(i)));
+    bbs.add_message(100 + i, "DL1XYZ", test_data("7plus/damaged/parts_in/picture.p0" + std::to_string(i)));
   bbs.add_message(104, "QQ0BBS", "from the BBS\r\n");
-  bbs.add_message(105, "QQ5XY", test_data("7plus/damaged/picture_cor_msg.txt"));
+  bbs.add_message(105, "QQ5XY", "Re: OTHER.ERR\r\n go_text. OTHER.COR\r\n");
   write_bytes(bbs.parts() / "stale.p02", "old");
   age_file(bbs.parts() / "stale.p02", 30);
-  auto r = bbs.run({{"STANDIN_ERR_STEMS", "picture"},
-                    {"STANDIN_ERR_FILE", std::string(TARVO_TEST_DATA) + "/7plus/damaged/run1_cwd/picture.err"}});
+  auto r = bbs.run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output,
+  // The purge shows every part it looks at, in the host directory's order.
+  std::string purge = "Deleting old 7+ files ...\n", virus = "Checking for virusses\n";
+  size_t from = r.output.find(purge), to = r.output.find(virus);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << r.output;
+  EXPECT_EQ(r.output.substr(0, from),
             "TARVO, the ulimate 7+ gatering program for FBB-BBS. Version 1.1 KAVELD\n"
             "Checking diskspace ...\nScanning dirmes.sys ...\n"
             "M_000101.MES\nM_000101.MES [7+ found]\nM_000102.MES\nM_000102.MES [7+ found]\n"
             "M_000103.MES\nM_000103.MES [7+ found]\nM_000105.MES\nM_000105.MES [COR found]\n"
-            "Decoding ...\nPICTURE.P01\nSending ERR-reports\nPICTURE.ERR to DL1XYZ\n"
-            "Deleting old 7+ files ...\nSTALE.P02\nChecking for virusses\n"
-            "Writing job result to logfile ...\nAll done. 73's...\n");
+            "Decoding ...\nPICTURE.P01\nSending ERR-reports\nPICTURE.ERR to DL1XYZ\n");
+  std::string shown = r.output.substr(from + purge.size(), to - from - purge.size());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 4) << shown;
+  EXPECT_NE(shown.find("STALE.P02"), std::string::npos) << shown;
+  EXPECT_EQ(r.output.substr(to), virus + "Writing job result to logfile ...\nAll done. 73's...\n");
   std::string err_crlf = crlf(test_data("7plus/damaged/run1_cwd/picture.err"));
   std::string expected =
       "SP DL1XYZ < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
@@ -180,8 +187,8 @@ TEST(FullRun, EverySectionFromAFreshTree) {
       "\r\n73's from TARVO-server @ QQ0BBS\r\n/EX\r\n";
   EXPECT_EQ(masked(bbs.read(bbs.import_file())), expected);
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 105 \r\n");
-  EXPECT_TRUE(fs::exists(bbs.parts() / "picture.cor"));
-  EXPECT_FALSE(fs::exists(bbs.parts() / "picture.p01")) << "the decoder's -k";
+  EXPECT_TRUE(fs::exists(bbs.parts() / "other.cor"));
+  EXPECT_TRUE(fs::exists(bbs.parts() / "picture.p01")) << "kept for a correction";
   EXPECT_FALSE(fs::exists(bbs.parts() / "stale.p02")) << "purged";
   EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref"));
   EXPECT_FALSE(fs::exists(bbs.decoded() / "picture.err"));

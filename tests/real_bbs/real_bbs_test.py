@@ -3,12 +3,13 @@
 
 The BBS imports messages carrying real 7PLUS parts (one of them damaged) and so writes
 its own message directory (222-byte records on 64-bit Linux) and message files. tarvo
-runs against that base with a stand-in decoder that leaves an ERR file; the BBS then
-imports tarvo's postings, and its own message directory must show the error report
-and the job report with the right addressee, sender and title, their message files
-holding the bodies tarvo wrote. Every process started here is stopped by PID.
+runs against that base with the project's 7plus, which leaves an ERR file for the
+damaged part; the BBS then imports tarvo's postings, and its own message directory must
+show the error report and the job report with the right addressee, sender and title,
+their message files holding the bodies tarvo wrote. Every process started here is
+stopped by PID.
 
-usage: real_bbs_test.py <tarvo binary> <test data dir> <stand-in tools dir>
+usage: real_bbs_test.py <tarvo binary> <7plus binary> <test data dir> <stand-in tools dir>
 """
 import os
 import shutil
@@ -168,9 +169,9 @@ def postings(import_bytes):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    tarvo, data, tools = (os.path.abspath(a) for a in sys.argv[1:])
+    tarvo, sevenplus, data, tools = (os.path.abspath(a) for a in sys.argv[1:])
     if not os.access(XFBBD, os.X_OK):
         print("xfbbd is not installed (Debian package fbb): skipped")
         return SKIP
@@ -213,9 +214,12 @@ def main():
         # The BBS is held still while tarvo runs, so its postings can be read as written.
         daemon = bbs.processes[-1]
         daemon.send_signal(signal.SIGSTOP)
+        programs = os.path.join(root, "programs")
+        os.makedirs(programs)
+        os.symlink(sevenplus, os.path.join(programs, "7plus"))
+        os.symlink(os.path.join(tools, "SCAN"), os.path.join(programs, "SCAN"))
         run = subprocess.run([tarvo], cwd=job, capture_output=True, env=dict(
-            os.environ, TARVO_DRIVE_X=os.path.join(root, "x"), PATH=tools + ":/usr/bin:/bin",
-            STANDIN_ERR_STEMS="picture", STANDIN_ERR_FILE=os.path.join(data, "7plus/damaged/run1_cwd/picture.err")))
+            os.environ, TARVO_DRIVE_X=os.path.join(root, "x"), PATH=programs + ":/usr/bin:/bin"))
         screen = run.stdout.decode(errors="replace")
         assert run.returncode == 0 and "All done. 73's..." in screen, screen
         log = open(os.path.join(job, "tarvo.log"), "rb").read()

@@ -4,9 +4,16 @@
 
 namespace tarvo::testing {
 
-BbsTree::BbsTree(int record_length) : record_length_(record_length) {
+BbsTree::BbsTree(int record_length, Decoder decoder)
+    : record_length_(record_length), programs_(TARVO_TEST_TOOLS) {
   for (auto d : {job(), parts(), decoded(), dirmes().parent_path(), mail()})
     fs::create_directories(d);
+  if (decoder == Decoder::Codec) {
+    programs_ = root() / "programs";
+    fs::create_directories(programs_);
+    fs::create_symlink(TARVO_CODEC, programs_ / "7plus");
+    fs::create_symlink(fs::path(TARVO_TEST_TOOLS) / "SCAN", programs_ / "SCAN");
+  }
   for (int i = 0; i < 10; ++i) fs::create_directories(mail() / ("mail" + std::to_string(i)));
   write_bytes(dirmes(), "");
   settings = {"QQ0BBS",          "QQ0SYS",          "Sysop",          "0",
@@ -44,7 +51,7 @@ void BbsTree::add_message(int64_t number, const std::string& sender, const std::
 
 Environment BbsTree::environment(const Environment& extra) const {
   Environment env = sanitizer_settings();
-  env["PATH"] = std::string(TARVO_TEST_TOOLS) + ":/usr/bin:/bin";
+  env["PATH"] = programs_.string() + ":/usr/bin:/bin";
   env["TARVO_DRIVE_C"] = root().string();
   env["STANDIN_LOG"] = log().string();
   env["HOME"] = root().string();
@@ -69,6 +76,17 @@ std::string crlf(const std::string& lf_text) {
   std::string out;
   for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return out;
+}
+
+std::string error_report(const std::string& to, const std::string& err, const std::string& body) {
+  return "SP " + to + " < QQ0BBS\r\nError report : " + err +
+         "\r\n\r\nHello OM,\r\n\r\nPlease be so kind to send a correction file to :\r\n"
+         "QQ0BBS @ QQ0BBS\r\n\r\n" + body + "\r\n73's from QQ0BBS_BBS\r\n/EX\r\n";
+}
+
+std::string reports_in(const BbsTree& bbs) {
+  std::string all = bbs.read(bbs.import_file());
+  return all.substr(0, all.find("SP QQ0SYS < TARVO\r\nTARVO Job Report"));
 }
 
 std::string masked(const std::string& text) {

@@ -14,12 +14,16 @@
 
 namespace tarvo::testing {
 
+// Which 7plus the job finds: the stand-in that records its calls and fails on the names it
+// is told, or the project's own codec. Both runs find the stand-in SCAN.
+enum class Decoder { Recording, Codec };
+
 // Drive C is the tree's root: C:\FBB\SYSTEM\DIRMES.SYS, C:\FBB\MAIL\MAILn\, the job in
 // C:\TARVO with its parts in C:\TARVO\PARTS and decoded files in C:\TARVO\DECODED.
 // Host names are in lower case, as LinFBB writes them.
 class BbsTree {
  public:
-  explicit BbsTree(int record_length = 194);
+  explicit BbsTree(int record_length = 194, Decoder decoder = Decoder::Recording);
 
   fs::path root() const { return dir_.path(); }
   fs::path job() const { return root() / "tarvo"; }
@@ -62,12 +66,18 @@ class BbsTree {
  private:
   TempDir dir_;
   int record_length_;
+  fs::path programs_;
 };
 
 // A file of the project's test data (tests/data), byte for byte.
 std::string test_data(const std::string& name);
 // LF line ends made CR LF, as the job writes every line.
 std::string crlf(const std::string& lf_text);
+
+// The error report the job posts from the tree's settings, with the ERR file's lines as body.
+std::string error_report(const std::string& to, const std::string& err, const std::string& body);
+// The postings in the import file before the job report at its end.
+std::string reports_in(const BbsTree& bbs);
 
 // Dates, times and free kilobytes replaced by fixed marks, so whole outputs can be compared.
 std::string masked(const std::string& text);
