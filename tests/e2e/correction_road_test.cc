@@ -59,7 +59,7 @@ TEST(CorrectionRoad, RealPartsTheErrFileAndTheCorrectionFile) {
   EXPECT_EQ(reports_in(bbs),
             error_report("DL1XYZ", "PICTURE.ERR", crlf(test_data("7plus/damaged/run1_cwd/picture.err"))))
       << "the real program's error report, so the sender's 7PLUS makes the correction from it";
-  EXPECT_EQ(bbs.read(bbs.decoded() / "NOTES.TXT"), test_data("7plus/orig/NOTES.TXT"));
+  EXPECT_TRUE(bbs.read(bbs.decoded() / "NOTES.TXT") == test_data("7plus/orig/NOTES.TXT"));
   EXPECT_EQ(files_in(bbs.decoded()), (std::set<std::string>{"NOTES.TXT"}))
       << "no ERR file and no work files left behind";
   EXPECT_EQ(files_in(bbs.parts()), (std::set<std::string>{"picture.p01", "picture.p02", "picture.p03"}))
@@ -69,7 +69,8 @@ TEST(CorrectionRoad, RealPartsTheErrFileAndTheCorrectionFile) {
   bbs.add_message(105, "DL1XYZ", test_data("7plus/damaged/picture_cor_msg.txt"));
   bbs.run();
   EXPECT_EQ(reports_in(bbs), "");
-  EXPECT_EQ(bbs.read(bbs.decoded() / "PICTURE.GIF"), test_data("7plus/damaged/final/PICTURE.GIF"));
+  EXPECT_TRUE(bbs.read(bbs.decoded() / "PICTURE.GIF") == test_data("7plus/orig/PICTURE.GIF"))
+      << "the file came out complete";
   EXPECT_EQ(files_in(bbs.parts()), std::set<std::string>{}) << "parts and correction file gone";
   EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of COR files found  :  1 \r\n"),
             std::string::npos);

@@ -32,7 +32,7 @@ what="next run"
 out=$(run next)
 expect "has arrived as message 107" "M_000107.MES [COR found]" "Number of COR files found  :  1"
 refuse "Error report"
-cmp -s "$sample/tarvo/decoded/PICTURE.GIF" "$source/tests/data/7plus/damaged/final/PICTURE.GIF" ||
+cmp -s "$sample/tarvo/decoded/PICTURE.GIF" "$source/tests/data/7plus/orig/PICTURE.GIF" ||
   { echo "PICTURE.GIF did not come out complete"; echo "$out"; exit 1; }
 if ls "$sample/tarvo/parts" | grep -qv "^files.dat$"; then echo "parts left after the complete decode"; exit 1; fi
 
