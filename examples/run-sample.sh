@@ -37,7 +37,8 @@ else
   state="a second or later run: nothing new to scan"
 fi
 
-# How the job finds the decoder: the 7plus built with it, first on PATH.
+# How the job finds the decoder: the 7plus built with it, in the directory given to the job
+# as its program directory and put first on PATH.
 bin="$sample/bin"
 rm -rf "$bin"
 mkdir -p "$bin"
@@ -64,7 +65,7 @@ import="$sample/fbb/mail/mail.in"
 before=0
 [ -f "$import" ] && before=$(wc -c < "$import")
 screen="$sample/screen.txt"
-(cd "$sample/tarvo" && TARVO_DRIVE_C="$sample" PATH="$(cd "$bin" && pwd):$PATH" "$tarvo") | tee "$screen"
+(cd "$sample/tarvo" && TARVO_DRIVE_C="$sample" TARVO_PROGRAMS="$bin" PATH="$bin:$PATH" "$tarvo") | tee "$screen"
 
 show_dir() {
   listing=$(ls -l "$1" | sed 1d | grep -v ' files.dat$' || true)

@@ -219,7 +219,8 @@ def main():
         os.symlink(sevenplus, os.path.join(programs, "7plus"))
         os.symlink(os.path.join(tools, "SCAN"), os.path.join(programs, "SCAN"))
         run = subprocess.run([tarvo], cwd=job, capture_output=True, env=dict(
-            os.environ, TARVO_DRIVE_X=os.path.join(root, "x"), PATH=programs + ":/usr/bin:/bin"))
+            os.environ, TARVO_DRIVE_X=os.path.join(root, "x"), TARVO_PROGRAMS=programs,
+            PATH=programs + ":/usr/bin:/bin"))
         screen = run.stdout.decode(errors="replace")
         assert run.returncode == 0 and "All done. 73's..." in screen, screen
         log = open(os.path.join(job, "tarvo.log"), "rb").read()

@@ -51,6 +51,8 @@ void BbsTree::add_message(int64_t number, const std::string& sender, const std::
 
 Environment BbsTree::environment(const Environment& extra) const {
   Environment env = sanitizer_settings();
+  // The tree's programs go first: as the job's program directory, and first on PATH.
+  env["TARVO_PROGRAMS"] = programs_.string();
   env["PATH"] = programs_.string() + ":/usr/bin:/bin";
   env["TARVO_DRIVE_C"] = root().string();
   env["STANDIN_LOG"] = log().string();

@@ -49,7 +49,8 @@ class BbsTree {
   void add_message(int64_t number, const std::string& sender, const std::string& body,
                    char kind = 'P');
 
-  // The environment of a run: drive C, the stand-in decoder and scanner first on PATH,
+  // The environment of a run: drive C, the decoder and scanner chosen by the Decoder as
+  // the program directory (TARVO_PROGRAMS) and first on PATH,
   // their log, HOME in the tree, and nothing of the test's own environment but the
   // sanitizers' settings. extra adds to it or replaces.
   Environment environment(const Environment& extra = {}) const;
