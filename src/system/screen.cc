@@ -40,9 +40,9 @@ void Screen::next_row() {
   for (int r = 0; r + 1 < kRows; ++r) cells_[r] = cells_[r + 1];
   cells_[kRows - 1].assign(kColumns, ' ');
   if (lowest_written_ > 1) --lowest_written_;
-  std::set<int> moved;
-  for (int t : touched_)
-    if (t > 1) moved.insert(t - 1);
+  std::map<int, int> moved;
+  for (auto [row, end] : touched_)
+    if (row > 1) moved[row - 1] = end;
   touched_ = moved;
   if (output_ == Output::Terminal) std::fputs("\x1b[25;1H\n", stream_);
 }
@@ -50,7 +50,7 @@ void Screen::next_row() {
 void Screen::put(char c) {
   if (column_ > kColumns) next_row();
   cells_[row_ - 1][column_ - 1] = c;
-  touched_.insert(row_);
+  touched_[row_] = column_;
   if (row_ > lowest_written_) lowest_written_ = row_;
   ++column_;
 }
@@ -60,18 +60,20 @@ void Screen::print(const std::string& text, bool line_end) {
   if (!text.empty() && column_ != 1 && column_ + static_cast<int>(text.size()) - 1 > kColumns)
     next_row();
   for (char c : text) put(c);
-  std::set<int> rows = touched_;
+  std::map<int, int> rows = touched_;
   if (line_end) next_row();
   show(rows);
 }
 
-void Screen::show(const std::set<int>& rows) {
+// Off a terminal a line shows a row only as far as the write reached: what an earlier,
+// longer text left beyond it is not part of what the job just said.
+void Screen::show(const std::map<int, int>& rows) {
   if (output_ == Output::None) return;
-  for (int r : rows) {
+  for (auto [r, end] : rows) {
     if (output_ == Output::Terminal)
       std::fprintf(stream_, "\x1b[%d;1H%s\x1b[K", r, row(r).c_str());
     else
-      std::fprintf(stream_, "%s\n", row(r).c_str());
+      std::fprintf(stream_, "%s\n", row(r, end).c_str());
   }
   // Off a terminal the lines go out in blocks: before each command and at the end.
   if (output_ == Output::Terminal) std::fflush(stream_);
@@ -87,8 +89,8 @@ void Screen::finish() {
   flush();
 }
 
-std::string Screen::row(int number) const {
-  const std::string& r = cells_[number - 1];
+std::string Screen::row(int number, int last_column) const {
+  std::string r = cells_[number - 1].substr(0, static_cast<size_t>(last_column));
   auto last = r.find_last_not_of(' ');
   return last == std::string::npos ? "" : r.substr(0, last + 1);
 }

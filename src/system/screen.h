@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
 
 namespace tarvo {
@@ -22,21 +22,23 @@ class Screen {
   void flush();   // what was shown goes out now
   void finish();  // leaves a terminal's cursor below the last written row; flushes
 
-  std::string row(int number) const;  // trailing blanks removed
+  // Trailing blanks removed; last_column cuts the row there first.
+  std::string row(int number, int last_column = kColumns) const;
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
 
  private:
   void put(char c);
   void next_row();
-  void show(const std::set<int>& rows);
+  // Rows by number, each with the last column the latest write reached there.
+  void show(const std::map<int, int>& rows);
 
   Output output_;
   std::FILE* stream_;
   std::array<std::string, kRows> cells_;
   int row_ = 1, column_ = 1;
   int lowest_written_ = 0;
-  std::set<int> touched_;
+  std::map<int, int> touched_;
 };
 
 }  // namespace tarvo

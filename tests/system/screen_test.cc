@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "support/errors.h"
 
@@ -84,6 +85,62 @@ std::string drawn(Screen::Output output) {
 
 TEST(Screen, PlainLinesOffATerminal) {
   EXPECT_EQ(drawn(Screen::Output::Plain), "TARVO\nM_000805.MES\nM_000805.MES [7+ found]\n");
+}
+
+// Each plain line is its row from column 1 to the end of the write that touched it.
+TEST(Screen, PlainLineEndsWhereTheWriteEnded) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> writes;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a shorter name after a longer one",
+       [](Screen& s) {
+         s.locate(5, 1);
+         s.print("NOTES.P0101", false);
+         s.locate(5, 1);
+         s.print("NOTES.P01", false);
+       },
+       "NOTES.P0101\nNOTES.P01\n"},
+      {"a mark after a name on the same row",
+       [](Screen& s) {
+         s.locate(4, 1);
+         s.print("M_000101.MES" + std::string(15, ' '));
+         s.locate(4, 14);
+         s.print("[7+ found]");
+       },
+       "M_000101.MES\nM_000101.MES [7+ found]\n"},
+      {"blanks over a longer text stop at the blanks",
+       [](Screen& s) {
+         s.locate(4, 1);
+         s.print("M_000101.MES [7+ found]");
+         s.locate(4, 1);
+         s.print("M_000102.MES   ");
+       },
+       "M_000101.MES [7+ found]\nM_000102.MES\n"},
+      {"a text wrapped onto the next row",
+       [](Screen& s) {
+         s.locate(2, 1);
+         s.print(std::string(80, 'a') + "bb");
+         s.locate(2, 1);
+         s.print(std::string(81, 'c'));
+       },
+       std::string(80, 'a') + "\nbb\n" + std::string(80, 'c') + "\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = ::open_memstream(&buffer, &size);
+    {
+      Screen s(Screen::Output::Plain, out);
+      c.writes(s);
+    }
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, size), c.lines);
+    std::free(buffer);
+  }
 }
 
 TEST(Screen, Vt100OnATerminal) {
