@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "job/job.h"
+#include "system/program_dir.h"
 #include "system/run_lock.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   }
   tarvo::Files files(fs);
   tarvo::Screen screen(tarvo::Screen::output_for(stdout));
-  tarvo::HostCommandRunner commands(fs, files, screen);
+  tarvo::HostCommandRunner commands(fs, files, screen, tarvo::program_dir());
   tarvo::HostClock clock;
   tarvo::HostDiskSpace disk;
   tarvo::Platform platform{fs, files, screen, commands, clock, disk};

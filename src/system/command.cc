@@ -64,6 +64,24 @@ struct SpawnActions {
   posix_spawn_file_actions_t actions;
 };
 
+// One place to look: the exact name in any of its directories first, then ignoring case.
+std::optional<std::string> find_in(const std::string& name, const std::vector<std::string>& dirs) {
+  for (const auto& d : dirs)
+    if (runnable(join_host(d, name))) return join_host(d, name);
+  std::string key = text::upper(name);
+  for (const auto& d : dirs) {
+    std::vector<std::string> candidates;
+    if (DirHandle dir{::opendir(d.c_str())}) {
+      while (dirent* e = ::readdir(dir.get()))
+        if (text::upper(e->d_name) == key) candidates.push_back(e->d_name);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& c : candidates)
+      if (runnable(join_host(d, c))) return join_host(d, c);
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> absolute_entries(const std::string& path) {
   std::vector<std::string> dirs;
   std::string entry;
@@ -80,22 +98,14 @@ std::vector<std::string> absolute_entries(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> find_program(const std::string& name, const std::string& path) {
+std::optional<std::string> find_program(const std::string& name, const std::string& path,
+                                        const std::optional<std::string>& program_dir) {
   if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-  auto dirs = absolute_entries(path);
-  for (const auto& d : dirs)
-    if (runnable(join_host(d, name))) return join_host(d, name);
-  std::string key = text::upper(name);
-  for (const auto& d : dirs) {
-    std::vector<std::string> candidates;
-    if (DirHandle dir{::opendir(d.c_str())}) {
-      while (dirent* e = ::readdir(dir.get()))
-        if (text::upper(e->d_name) == key) candidates.push_back(e->d_name);
-    }
-    std::sort(candidates.begin(), candidates.end());
-    for (const auto& c : candidates)
-      if (runnable(join_host(d, c))) return join_host(d, c);
-  }
+  std::vector<std::vector<std::string>> places;
+  if (program_dir) places.push_back({*program_dir});
+  places.push_back(absolute_entries(path));
+  for (const auto& dirs : places)
+    if (auto found = find_in(name, dirs)) return found;
   return std::nullopt;
 }
 
@@ -125,7 +135,7 @@ void HostCommandRunner::run(const std::string& command_line) {
     if (runnable(host)) program = host;
   } else {
     const char* path = std::getenv("PATH");
-    program = find_program(program_word, path ? path : "");
+    program = find_program(program_word, path ? path : "", program_dir_);
   }
   if (!program) {
     screen_.print("Bad command or file name");

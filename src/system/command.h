@@ -26,13 +26,16 @@ ParsedCommand parse_command(const std::string& line);
 
 bool is_dos_path(const std::string& word);
 
-// Absolute PATH entries only; the exact name first, then ignoring letter case.
-std::optional<std::string> find_program(const std::string& name, const std::string& path);
+// The program directory first (when there is one), then the absolute PATH entries only;
+// in each the exact name first, then ignoring letter case.
+std::optional<std::string> find_program(const std::string& name, const std::string& path,
+                                        const std::optional<std::string>& program_dir = {});
 
 class HostCommandRunner : public CommandRunner {
  public:
-  HostCommandRunner(FileSystem& fs, Files& files, Screen& screen)
-      : fs_(fs), files_(files), screen_(screen) {}
+  HostCommandRunner(FileSystem& fs, Files& files, Screen& screen,
+                    std::optional<std::string> program_dir = {})
+      : fs_(fs), files_(files), screen_(screen), program_dir_(std::move(program_dir)) {}
   void run(const std::string& command_line) override;
 
  private:
@@ -40,6 +43,7 @@ class HostCommandRunner : public CommandRunner {
   FileSystem& fs_;
   Files& files_;
   Screen& screen_;
+  std::optional<std::string> program_dir_;
 };
 
 }  // namespace tarvo

@@ -103,7 +103,7 @@ TEST(VirusCheck, ReportsOfTheScanner) {
   BbsTree empty_report;
   write_bytes(empty_report.root() / "bin" / "SCAN", "#!/bin/sh\n: > \"$5\"\n");
   fs::permissions(empty_report.root() / "bin" / "SCAN", fs::perms::owner_all);
-  empty_report.run({{"PATH", (empty_report.root() / "bin").string() + ":/usr/bin:/bin"}});
+  empty_report.run({{"TARVO_PROGRAMS", (empty_report.root() / "bin").string()}});
   EXPECT_NE(empty_report.read(empty_report.import_file()).find("VIRUS WARNING"), std::string::npos)
       << "an empty report is no clean result";
 }

@@ -5,11 +5,13 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for f in bin/tarvo bin/SCAN bin/7plus libexec/tarvo/7plus share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
+for f in bin/tarvo bin/7plus libexec/tarvo/7plus libexec/tarvo/SCAN share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
          share/doc/tarvo/tarvo.cfg.linfbb share/doc/tarvo/README.md; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
-[ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/bin/SCAN" ]
+[ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/libexec/tarvo/SCAN" ]
+# The job's own programs stay out of bin/, where a name like SCAN meets other packages'.
+[ ! -e "$prefix/bin/SCAN" ] || { echo "SCAN installed into bin/"; exit 1; }
 "$prefix/bin/tarvo" --version | grep -q '^tarvo '
 if command -v man > /dev/null 2>&1; then
   man -l "$prefix/share/man/man1/tarvo.1" 2>&1 | grep -q 'TARVO_DRIVE_X'

@@ -9,6 +9,7 @@
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 #include "system/platform.h"
+#include "system/program_dir.h"
 
 namespace tarvo {
 namespace {
@@ -58,6 +59,36 @@ TEST(Command, ProgramSearchUsesAbsolutePathEntriesOnly) {
   EXPECT_EQ(find_program("7plus", ".::here:" + bin1), std::nullopt)
       << "never the current directory, an empty or a relative entry";
   EXPECT_EQ(find_program("../here/7plus", bin1), std::nullopt);
+
+  make(tmp.path() / "programs" / "scan");
+  std::string programs = (tmp.path() / "programs").string();
+  EXPECT_EQ(find_program("SCAN", bin2, programs), programs + "/scan")
+      << "the program directory before PATH, in any letter case";
+  EXPECT_EQ(find_program("7plus", bin1, programs), std::nullopt);
+}
+
+TEST(Command, ProgramDirectoryRule) {
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "usr" / "bin");
+  fs::create_directories(tmp.path() / "usr" / "libexec" / "tarvo");
+  fs::create_directories(tmp.path() / "build" / "libexec" / "tarvo");
+  std::string root = tmp.path().string();
+  struct Case {
+    const char* variable;
+    std::string exe_dir;
+    std::optional<std::string> dir;
+  } cases[] = {
+      {nullptr, root + "/usr/bin", root + "/usr/bin/../libexec/tarvo"},
+      {nullptr, root + "/build", root + "/build/libexec/tarvo"},
+      {nullptr, root, std::nullopt},
+      {"", root + "/build", root + "/build/libexec/tarvo"},
+      {"/opt/decoders", root + "/usr/bin", "/opt/decoders"},
+      {"decoders", root + "/usr/bin", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + c.exe_dir);
+    EXPECT_EQ(program_dir_for(c.variable, c.exe_dir), c.dir);
+  }
 }
 
 class RunnerTest : public ::testing::Test {
