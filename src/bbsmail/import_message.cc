@@ -1,7 +1,7 @@
-// The import form of a message, and its one append under the BBS's lock.
+// The import form of a message, and its way through the outbox into the import file.
 #include "bbsmail/import_message.h"
 
-#include "state/channels.h"
+#include "bbsmail/outbox.h"
 
 namespace tarvo {
 
@@ -16,17 +16,33 @@ std::string import_text(const Message& message) {
   return text + "/EX\r\n";
 }
 
-void post(const RunState& state, Platform& p, const Message& message) {
+Posting post(RunState& state, Platform& p, const Message& message) {
   std::string text = import_text(message);
-  for (int waited = 0; !p.files.open_append_locked(kMessageChannel,
-                                                   state.setting(Setting::ImportFile), "mail.lck");
-       ++waited) {
-    if (waited >= kImportLockWaitSeconds) fail(Error::PermissionDenied);
-    p.screen.flush();  // what the job waits on shows while it waits
-    p.clock.sleep(1);
+  std::optional<std::string> outbox = outbox_path(state, p);
+  if (outbox) {
+    try {
+      keep_in_outbox(*outbox, text);
+    } catch (const BasicError&) {
+      outbox.reset();  // the outbox cannot be written: the import file is the one place left
+    }
   }
-  p.files.write(kMessageChannel, text);
-  p.files.close(kMessageChannel);
+  if (!outbox) {
+    append_to_import_file(state, p, text);
+    return Posting::Delivered;
+  }
+  if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))
+    return Posting::Delivered;
+  ++state.kept_postings;
+  return Posting::Kept;
+}
+
+std::string posting_place(const RunState& state, Posting posting) {
+  if (posting == Posting::Delivered) return "posted to " + state.setting(Setting::ImportFile);
+  std::string place = "kept in the outbox " + state.setting(Setting::JobDir) + "\\" + kOutboxName;
+  if (state.posting_failure != Error::None)
+    place += " (the import file: error " + std::to_string(static_cast<int>(state.posting_failure)) +
+             ", " + error_text(state.posting_failure) + ")";
+  return place + " for the next run";
 }
 
 }  // namespace tarvo

@@ -25,9 +25,19 @@ std::string import_text(const Message& message);
 
 constexpr int kImportLockWaitSeconds = 60;
 
-// Appends the message to the mail import file (setting 8) in one write, holding the BBS's
-// lock file mail.lck beside it meanwhile, so the BBS never reads a message half-written.
-// A lock held by another program is waited for, a second at a time, then error 70.
-void post(const RunState& state, Platform& p, const Message& message);
+enum class Posting { Delivered, Kept };
+
+// The message goes into the outbox first, then the outbox, oldest first, into the mail
+// import file (setting 8), each message in one write under the BBS's lock mail.lck, so
+// the BBS never reads a message half-written and a kill at any moment loses none.
+// Delivered: the import file has it. Kept: it waits in the outbox for a later posting or
+// run, because the import file could not take it (a lock held past the wait, a file that
+// cannot be written, a full disk); after such a failure the rest of the run keeps its
+// postings without trying again. Without an outbox (setting 9 names no directory) the
+// message goes straight into the import file, and a failure there is an error.
+Posting post(RunState& state, Platform& p, const Message& message);
+
+// Where a posting went, for the lines a failing run leaves for the sysop.
+std::string posting_place(const RunState& state, Posting posting);
 
 }  // namespace tarvo

@@ -6,6 +6,7 @@
 #include "system/disk_free.h"
 #include "system/number_form.h"
 #include "system/number_rule.h"
+#include "system/standard_error.h"
 
 namespace tarvo {
 
@@ -17,12 +18,17 @@ bool disk_space_low(RunState& state, Platform& p) {
   state.start_free_space = p.disk.free_space();
   double limit = number_value(state.setting(Setting::LeastFreeKilobytes));
   if (!space_too_low(free_kilobytes(state.start_free_space), limit)) return false;
-  post(state, p,
-       to_sysop(state, "*** TARVO WARNING : DISK SPACE ***",
-                {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
-                 "Error on " + p.clock.date_text() + " " + p.clock.time_text(),
-                 "Tarvo is disabled due to low disk space. (" +
-                     printed_real(state.start_free_space) + ")"}));
+  Posting posting =
+      post(state, p,
+           to_sysop(state, "*** TARVO WARNING : DISK SPACE ***",
+                    {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
+                     "Error on " + p.clock.date_text() + " " + p.clock.time_text(),
+                     "Tarvo is disabled due to low disk space. (" +
+                         printed_real(state.start_free_space) + ")"}));
+  tell_standard_error("stopped in section 3: " +
+                      std::to_string(free_kilobytes(state.start_free_space)) +
+                      " KBytes free, below the " + state.setting(Setting::LeastFreeKilobytes) +
+                      " of setting 4; the disk space warning was " + posting_place(state, posting));
   return true;
 }
 

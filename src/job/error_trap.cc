@@ -1,20 +1,27 @@
 // The error notice: its greeting, the time, the error number, section and item.
 #include "job/error_trap.h"
 
-#include "bbsmail/import_message.h"
 #include "system/clock.h"
 #include "system/number_form.h"
 
 namespace tarvo {
 
-void post_error_notice(const RunState& state, Platform& p, int number) {
-  post(state, p,
-       to_sysop(state, "*** TARVO ERROR ***",
-                {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
-                 "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
-                 "Unpredicteble error (" + printed(number) + ") during execution",
-                 "In section : " + printed(state.section) + "Processing : " + state.current_item,
-                 ""}));
+Posting post_error_notice(RunState& state, Platform& p, int number) {
+  return post(state, p,
+              to_sysop(state, "*** TARVO ERROR ***",
+                       {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
+                        "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
+                        "Unpredicteble error (" + printed(number) + ") during execution",
+                        "In section : " + printed(state.section) +
+                            "Processing : " + state.current_item,
+                        ""}));
+}
+
+std::string failure_line(const RunState& state, int number, const std::string& notice_place) {
+  std::string line = "error " + std::to_string(number) + " (" + error_text(number) +
+                     ") in section " + std::to_string(state.section);
+  if (!state.current_item.empty()) line += ", processing " + state.current_item;
+  return line + "; the error notice was " + notice_place;
 }
 
 }  // namespace tarvo

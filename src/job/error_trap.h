@@ -1,12 +1,17 @@
 // The error notice: what the error trap posts to the sysop when a run fails.
 #pragma once
 
+#include "bbsmail/import_message.h"
 #include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
 
 // With the section number and current item as they stood at the failure.
-void post_error_notice(const RunState& state, Platform& p, int number);
+Posting post_error_notice(RunState& state, Platform& p, int number);
+
+// The line for standard error, where cron and systemd look: the failure, its section
+// and item, and where the notice went.
+std::string failure_line(const RunState& state, int number, const std::string& notice_place);
 
 }  // namespace tarvo

@@ -17,6 +17,7 @@
 #include "settings/settings_file.h"
 #include "state/progress_screen.h"
 #include "system/clock.h"
+#include "system/standard_error.h"
 
 namespace tarvo {
 
@@ -86,9 +87,22 @@ void main_sequence(RunState& s, Platform& p) {
 
 namespace {
 
-void trap_failed(Platform& p, int number, const std::string& step) {
+// The trap's own failure, on the console and for cron; the first failure's notice went
+// where `notice` says.
+void trap_failed(RunState& s, Platform& p, int number, int second, const std::string& step,
+                 const std::string& notice) {
   if (p.screen.cursor_column() != 1) p.screen.print("");
-  p.screen.print(error_text(number) + " (error trap: " + step + ")");
+  p.screen.print(error_text(second) + " (error trap: " + step + ")");
+  p.screen.print("The error notice was " + notice);
+  tell_standard_error(failure_line(s, number, notice) + "; then the error trap failed with error " +
+                      std::to_string(second) + " (" + error_text(second) + ") " + step);
+}
+
+// A run that ended well may still have left postings in the outbox.
+void tell_kept(const RunState& s) {
+  if (s.kept_postings == 0) return;
+  tell_standard_error(std::to_string(s.kept_postings) + " message(s) of this run " +
+                      posting_place(s, Posting::Kept));
 }
 
 }  // namespace
@@ -104,23 +118,30 @@ void run_job(RunState& s, Platform& p) {
   } catch (...) {
     number = static_cast<int>(Error::Internal);  // a fault of the job itself still ends in a notice
   }
-  if (number == 0) return;
+  if (number == 0) {
+    tell_kept(s);
+    return;
+  }
 
   // The error trap. A failure in here is not trapped again: the run ends with what the
   // trap was doing.
   std::string step;
+  std::string notice = "not posted";
   try {
     step = "closing the files";
-    p.files.close_all();  // whatever the failed section left open, a cut-short message too
+    p.files.close_all();  // whatever the failed section left open
     step = "posting the error notice";
-    post_error_notice(s, p, number);
+    notice = posting_place(s, post_error_notice(s, p, number));
     step = "changing to the job's directory";
     p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
-    trap_failed(p, second.number(), step);
+    trap_failed(s, p, number, second.number(), step, notice);
+    return;
   } catch (...) {
-    trap_failed(p, static_cast<int>(Error::Internal), step);
+    trap_failed(s, p, number, static_cast<int>(Error::Internal), step, notice);
+    return;
   }
+  tell_standard_error(failure_line(s, number, notice));
 }
 
 }  // namespace tarvo

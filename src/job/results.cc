@@ -38,7 +38,7 @@ void write_job_log(const RunState& state, Platform& p) {
   for (const std::string& line : results_block(state, p)) p.files.write_line(kMainChannel, line);
 }
 
-void post_job_report(const RunState& state, Platform& p) {
+void post_job_report(RunState& state, Platform& p) {
   if (text::upper(text::left(state.setting(Setting::JobReport), 1)) != "Y") return;
   std::string title = "TARVO Job Report " + p.clock.date_text();
   std::vector<std::string> body = results_block(state, p);

@@ -38,6 +38,10 @@ struct RunState {
   int16_t error_report_count = 0;
   int16_t deleted_count = 0;
   bool virus_flag = false;
+  // The first failure of the import file in this run: the postings after it wait in the
+  // outbox without another try.
+  Error posting_failure = Error::None;
+  int kept_postings = 0;  // postings of this run left in the outbox
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }

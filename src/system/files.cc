@@ -13,7 +13,6 @@
 #include "system/field_reading.h"
 #include "system/host_error.h"
 #include "system/line_reading.h"
-#include "system/lock_file.h"
 
 namespace tarvo {
 
@@ -37,7 +36,6 @@ Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
     c->fd.reset();
-    if (!c->lock.empty()) release_lock(c->lock);
   }
 }
 
@@ -133,27 +131,6 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   channels_[channel] = std::move(c);
 }
 
-bool Files::open_append_locked(int channel, const std::string& name, const std::string& lock_name) {
-  if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string host = fs_.file_path(name, false);
-  std::string lock = dir_of(host) + "/" + lock_name;
-  int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno != EEXIST) fail_host(errno, Error::PathNotFound);
-    return false;
-  }
-  ::close(fd);
-  hold_lock(lock);
-  try {
-    open(channel, name, Mode::Append);
-  } catch (...) {
-    release_lock(lock);
-    throw;
-  }
-  channels_[channel]->lock = lock;
-  return true;
-}
-
 void Files::flush(Channel& c) {
   size_t done = 0;
   while (done < c.pending.size()) {
@@ -180,7 +157,6 @@ void Files::close(int channel) {
   }
   if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
-  if (!c.lock.empty()) release_lock(c.lock);
   if (failure != Error::None) fail(failure);
 }
 
@@ -207,7 +183,6 @@ void Files::write(int channel, std::string_view text) {
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
       gone->fd.reset();  // a write that finds the disk full closes that file
-      if (!gone->lock.empty()) release_lock(gone->lock);
       throw;
     }
   }

@@ -24,9 +24,6 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   void open(int channel, const std::string& name, Mode mode, int record_length = 128);
-  // Appending while holding a lock file beside the target, created exclusively; false,
-  // with nothing opened, while another program holds it. Closing the channel drops it.
-  bool open_append_locked(int channel, const std::string& name, const std::string& lock_name);
   void close(int channel);
   void close_all();
   int free_channel() const;
@@ -63,7 +60,6 @@ class Files {
     int64_t block_at = 0;
     size_t block_filled = 0;
     std::string zeros;  // a record wholly past the end
-    std::string lock;  // lock file to remove when the channel closes
   };
   Channel& get(int channel);
   bool open_on(const std::string& host, const FileId& id) const;

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <set>
+
+#include "system/host_error.h"
 
 namespace tarvo {
 
@@ -45,7 +48,16 @@ void hold_lock(const std::string& lock) {
 void release_lock(const std::string& lock) {
   const char* path = held.load();
   if (path && lock == path) held.store(nullptr);
-  ::unlink(lock.c_str());
+  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) fail_host(errno);
 }
+
+SignalsHeld::SignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, s);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace tarvo

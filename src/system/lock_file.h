@@ -1,6 +1,8 @@
 // Lock files the job holds beside a target: removed when released and when a signal ends the run.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace tarvo {
@@ -9,6 +11,21 @@ namespace tarvo {
 // or SIGHUP (a cron timeout, a sysop's Ctrl-C) removes it on the way out: the BBS would
 // hold off its import file for an hour otherwise.
 void hold_lock(const std::string& lock);
-void release_lock(const std::string& lock);  // removes the file
+// Removes the file; one the job cannot remove is an error (every later run would wait on
+// it), one that is gone already is not.
+void release_lock(const std::string& lock);
+
+// While one lives, those signals wait: a message goes into the import file and leaves
+// the outbox whole before a signal can end the run.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace tarvo

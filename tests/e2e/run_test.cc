@@ -53,7 +53,11 @@ TEST(ErrorTrap, MissingSettingsFileChangesNothing) {
   auto r = bbs.run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, std::string(kBanner) +
-                          "\nBad file name or number (error trap: posting the error notice)\n");
+                          "\nBad file name or number (error trap: posting the error notice)\n"
+                          "The error notice was not posted\n");
+  EXPECT_EQ(r.errors,
+            "tarvo: error 53 (File not found) in section 1; the error notice was not posted; then "
+            "the error trap failed with error 52 (Bad file name or number) posting the error notice\n");
   EXPECT_FALSE(fs::exists(bbs.import_file()));
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
 }
@@ -89,13 +93,15 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
   }
 }
 
-TEST(ErrorTrap, ImportFileThatCannotBeWritten) {
+// The run goes on; what it posts waits whole in the outbox, and the first run that finds
+// the import file in order delivers it before anything of its own.
+TEST(Outbox, AnImportFileThatCannotBeWrittenKeepsThePostingsForTheNextRun) {
   struct Case {
     const char* setting;
-    const char* console;
+    const char* why;
   } cases[] = {
-      {"", "Bad file name or number (error trap: posting the error notice)"},
-      {"C:\\NOWHERE\\MAIL.IN", "Path not found (error trap: posting the error notice)"},
+      {"", "error 52, Bad file name or number"},
+      {"C:\\NOWHERE\\MAIL.IN", "error 76, Path not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -104,8 +110,21 @@ TEST(ErrorTrap, ImportFileThatCannotBeWritten) {
     bbs.write_settings();
     auto r = bbs.run();
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find(std::string("\n") + c.console + "\n"), std::string::npos) << r.output;
-    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
+    EXPECT_NE(r.output.find("All done. 73's..."), std::string::npos) << r.output;
+    EXPECT_EQ(r.errors, std::string("tarvo: 1 message(s) of this run kept in the outbox C:\\TARVO\\"
+                                    "TARVO.OUT (the import file: ") + c.why + ") for the next run\n");
+    std::string kept = bbs.read(bbs.job() / "tarvo.out");
+    EXPECT_EQ(kept.substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
+    EXPECT_EQ(kept.substr(kept.size() - 5), "/EX\r\n");
+
+    bbs.settings[7] = "C:\\FBB\\MAIL\\MAIL.IN";
+    bbs.write_settings();
+    r = bbs.run();
+    EXPECT_EQ(r.errors, "");
+    std::string posted = bbs.read(bbs.import_file());
+    EXPECT_EQ(posted.substr(0, kept.size()), kept) << "the waiting report first, as it was";
+    EXPECT_EQ(posted.substr(kept.size(), 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
+    EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.out"));
   }
 }
 
@@ -151,7 +170,8 @@ TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
   auto snapshot = [&] {
     std::vector<std::string> files;
     for (auto& e : fs::recursive_directory_iterator(bbs.root()))
-      if (e.path() != bbs.import_file() && e.path().filename() != "tarvo.lck")
+      if (e.path() != bbs.import_file() && e.path() != bbs.errors_file() &&
+          e.path().filename() != "tarvo.lck")
         files.push_back(e.path().string() + "=" + (e.is_regular_file() ? read_bytes(e.path()) : ""));
     std::sort(files.begin(), files.end());
     return files;
@@ -159,6 +179,11 @@ TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
   auto before = snapshot();
   auto r = bbs.run();
   EXPECT_EQ(r.output, std::string(kBanner) + "\nChecking diskspace ...\n");
+  EXPECT_NE(r.errors.find("tarvo: stopped in section 3: "), std::string::npos);
+  EXPECT_NE(r.errors.find(" KBytes free, below the 99999999999999 of setting 4; the disk space "
+                          "warning was posted to C:\\FBB\\MAIL\\MAIL.IN\n"),
+            std::string::npos)
+      << r.errors;
   EXPECT_EQ(snapshot(), before);
   std::string posted = masked(bbs.read(bbs.import_file()));
   std::regex form(

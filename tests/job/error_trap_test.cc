@@ -47,26 +47,47 @@ TEST_F(ErrorTrapTest, NoticeWithSectionAndItem) {
 }
 
 // With no tarvo.cfg in the start directory every run here fails in section 1 (error 53).
-TEST_F(ErrorTrapTest, AMessageCutShortIsFollowedByTheNotice) {
-  ASSERT_TRUE(files.open_append_locked(kMessageChannel, at("mail.in").string(), "mail.lck"));
-  files.write_line(kMessageChannel, "SP QQ1AB < QQ0BBS");
-  files.write_line(kMessageChannel, "Error report : PICTURE.ERR");
+TEST_F(ErrorTrapTest, ForCronOneLineOnStandardErrorSaysWhatFailedAndWhereTheNoticeWent) {
+  state.current_item = "C:\\FBB\\MAIL\\MAIL5\\M_000805.MES";  // as a failing scan leaves it
+  ::testing::internal::CaptureStderr();
   run_job(state, p);
-  std::string posted = masked(read_bytes(at("mail.in")));
-  EXPECT_EQ(posted.substr(0, 66), "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\nSP QQ0SYS < TARVO\r\n");
-  EXPECT_NE(posted.find("( 53 ) during execution\r\nIn section :  1 Processing : \r\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(at("mail.lck")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tarvo: error 53 (File not found) in section 1, processing C:\\FBB\\MAIL\\MAIL5\\"
+            "M_000805.MES; the error notice was posted to " +
+                at("mail.in").string() + "\n");
+
+  // The BBS's lock held by another program past the wait: the notice waits in the outbox.
+  write_bytes(at("mail.lck"), "");
+  fs::remove(at("mail.in"));
+  RunState again;
+  again.settings = state.settings;
+  ::testing::internal::CaptureStderr();
+  run_job(again, p);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("tarvo: the BBS's lock " + at("mail.lck").string() + " was held for 60 seconds"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("in section 1; the error notice was kept in "
+                      "the outbox " + tmp.path().string() + "\\TARVO.OUT (the import file: error 70, "
+                      "Permission denied) for the next run\n"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(at("mail.in")));
+  EXPECT_NE(read_bytes(at("tarvo.out")).find("*** TARVO ERROR ***"), std::string::npos);
 }
 
 TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
   state.setting(Setting::ImportFile) = "";
+  state.setting(Setting::JobDir) = "";  // no outbox either
   run_job(state, p);
   EXPECT_EQ(screen.row(2), "Bad file name or number (error trap: posting the error notice)");
+  EXPECT_EQ(screen.row(3), "The error notice was not posted");
 
   state.setting(Setting::ImportFile) = at("mail.in").string();
   state.setting(Setting::JobDir) = at("nowhere").string();
   run_job(state, p);
   EXPECT_EQ(screen.row(2), "Path not found (error trap: changing to the job's directory)");
+  EXPECT_EQ(screen.row(3), "The error notice was posted to " + at("mail.in").string());
   EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
 }
 

@@ -62,7 +62,10 @@ Environment BbsTree::environment(const Environment& extra) const {
 }
 
 BbsTree::Result BbsTree::run(const Environment& extra) const {
-  return run_program({TARVO_BINARY}, job(), environment(extra), kRunTimeout, console_input());
+  Result r = run_program({TARVO_BINARY}, job(), environment(extra), kRunTimeout, console_input(),
+                         errors_file());
+  r.errors = read_bytes(errors_file());
+  return r;
 }
 
 std::unique_ptr<ChildProcess> BbsTree::start(const Environment& extra) const {

@@ -31,13 +31,14 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-                           const Environment& env, const std::filesystem::path& stdin_file) {
+                           const Environment& env, const std::filesystem::path& stdin_file,
+                           const std::filesystem::path& stderr_file) {
   if (argv.empty()) throw std::invalid_argument("no program to run");
   // Everything the child needs is made before fork: after it, only async-signal-safe calls.
   std::vector<std::string> args = argv, vars;
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   std::vector<char*> arg_pointers = pointers(args), var_pointers = pointers(vars);
-  std::string where = dir.string(), input = stdin_file.string();
+  std::string where = dir.string(), input = stdin_file.string(), errors = stderr_file.string();
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -54,6 +55,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
         ::chdir(where.c_str()) != 0)
       ::_exit(126);
     if (in != 0) ::close(in);
+    if (!errors.empty()) {
+      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+      if (err != 2) ::close(err);
+    }
     ::execve(arg_pointers[0], arg_pointers.data(), var_pointers.data());
     ::_exit(127);
   }
@@ -134,8 +140,9 @@ ChildProcess::Result ChildProcess::wait(std::chrono::milliseconds timeout) {
 ChildProcess::Result run_program(const std::vector<std::string>& argv,
                                  const std::filesystem::path& dir, const Environment& env,
                                  std::chrono::milliseconds timeout,
-                                 const std::filesystem::path& stdin_file) {
-  ChildProcess child(argv, dir, env, stdin_file);
+                                 const std::filesystem::path& stdin_file,
+                                 const std::filesystem::path& stderr_file) {
+  ChildProcess child(argv, dir, env, stdin_file, stderr_file);
   ChildProcess::Result r = child.wait(timeout);
   if (r.timed_out)
     ADD_FAILURE() << argv[0] << " still ran after " << timeout.count() << " ms and was killed";

@@ -16,9 +16,11 @@ using Environment = std::map<std::string, std::string>;
 
 class ChildProcess {
  public:
-  // argv[0] is the program's path; stdout and stderr are collected together.
+  // argv[0] is the program's path; stdout and stderr are collected together, unless
+  // stderr_file is given: standard error then goes there.
   ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& dir,
-               const Environment& env, const std::filesystem::path& stdin_file = "/dev/null");
+               const Environment& env, const std::filesystem::path& stdin_file = "/dev/null",
+               const std::filesystem::path& stderr_file = {});
   // Kills the process group if the program still runs: no test leaves one behind.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -32,6 +34,7 @@ class ChildProcess {
     int status = -1;  // the exit status; -1 when the program was killed or ended by a signal
     bool timed_out = false;
     std::string output;
+    std::string errors;  // standard error, when it was kept apart
   };
   // Collects output until the program ends; past the timeout it is killed.
   Result wait(std::chrono::milliseconds timeout);
@@ -53,7 +56,8 @@ class ChildProcess {
 ChildProcess::Result run_program(const std::vector<std::string>& argv,
                                  const std::filesystem::path& dir, const Environment& env,
                                  std::chrono::milliseconds timeout,
-                                 const std::filesystem::path& stdin_file = "/dev/null");
+                                 const std::filesystem::path& stdin_file = "/dev/null",
+                                 const std::filesystem::path& stderr_file = {});
 
 // The sanitizers' settings of the test's own environment, for the programs it runs.
 Environment sanitizer_settings();

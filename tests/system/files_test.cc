@@ -6,7 +6,6 @@
 
 #include <csignal>
 
-
 #include "support/errors.h"
 #include "support/temp_dir.h"
 
@@ -166,34 +165,6 @@ TEST_F(FilesTest, DeleteByWildcard) {
   EXPECT_EQ(error_of([&] { files.remove("C.P01"); }), 75) << "read-only";
   files.open(1, "KEEP.COR", Mode::Input);
   EXPECT_EQ(error_of([&] { files.remove("KEEP.COR"); }), 55) << "open";
-}
-
-TEST_F(FilesTest, LockFileHeldWhileTheChannelIsOpen) {
-  EXPECT_TRUE(files.open_append_locked(1, "MAIL.IN", "mail.lck"));
-  EXPECT_TRUE(fs::exists(at("mail.lck")));
-  files.write_line(1, "SP X < Y");
-  files.close(1);
-  EXPECT_FALSE(fs::exists(at("mail.lck")));
-
-  write_bytes(at("mail.lck"), "");
-  EXPECT_FALSE(files.open_append_locked(1, "MAIL.IN", "mail.lck"));
-  EXPECT_EQ(files.free_channel(), 1) << "nothing is opened while another program holds it";
-  EXPECT_TRUE(fs::exists(at("mail.lck"))) << "another program's lock is left alone";
-  EXPECT_EQ(error_of([&] { files.open_append_locked(1, "NODIR\\MAIL.IN", "mail.lck"); }), 76);
-}
-
-TEST_F(FilesTest, ALockHeldWhenASignalEndsTheRunIsRemoved) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    files.open_append_locked(1, "MAIL.IN", "mail.lck");
-    files.write_line(1, "SP X < Y");
-    ::raise(SIGTERM);
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_FALSE(fs::exists(at("mail.lck")));
 }
 
 }  // namespace

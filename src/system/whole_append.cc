@@ -1,0 +1,111 @@
+// One write per text, with the file's old end put back when the write fails part way.
+#include "system/whole_append.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "system/error.h"
+#include "system/handles.h"
+#include "system/host_error.h"
+
+namespace tarvo {
+
+namespace {
+
+// A regular file only: a FIFO there would hang the run.
+UniqueFd open_regular(const std::string& host_path, int flags) {
+  UniqueFd fd(::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd) fail_host(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail_host(errno);
+  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
+  return fd;
+}
+
+off_t size_of(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) fail_host(errno);
+  return st.st_size;
+}
+
+bool read_at(int fd, std::string& out, off_t at) {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// 0, or the errno of the failure.
+int write_at(int fd, const std::string& text, off_t at) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void append_whole(const std::string& host_path, const std::string& text) {
+  UniqueFd fd = open_regular(host_path, O_RDWR | O_CREAT);
+  off_t size = size_of(fd.get());
+  off_t tail = size > 128 ? size - 128 : 0;
+  std::string last(static_cast<size_t>(size - tail), '\0');
+  if (!read_at(fd.get(), last, tail)) fail_host(errno == 0 ? EIO : errno);
+  off_t at = size;
+  auto mark = last.find('\x1a');
+  if (mark != std::string::npos) at = tail + static_cast<off_t>(mark);
+  // What the text may overwrite, to put back if it does not go in whole.
+  std::string overwritten = last.substr(static_cast<size_t>(at - tail));
+
+  int failure = write_at(fd.get(), text, at);
+  if (failure == 0) return;
+  // Shortening frees what the text took, and the old bytes go back where they stood.
+  if (::ftruncate(fd.get(), size) != 0 || write_at(fd.get(), overwritten, at) != 0) fail(Error::DeviceIo);
+  fail_host(failure);
+}
+
+AppendEnd append_end(const std::string& host_path, const std::string& text, int64_t& cut_length) {
+  cut_length = 0;
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return AppendEnd::Other;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return AppendEnd::Other;
+  off_t size = st.st_size;
+  size_t span = static_cast<size_t>(std::min<off_t>(size, static_cast<off_t>(text.size())));
+  std::string end(span, '\0');
+  if (!read_at(fd.get(), end, size - static_cast<off_t>(span))) return AppendEnd::Other;
+  if (span == text.size() && end == text) return AppendEnd::Whole;
+  auto ends_with = [](const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (end.empty() || ends_with(end, "\n/EX\r\n") || ends_with(end, "\n/EX\n")) return AppendEnd::Other;
+  for (size_t length = std::min(span, text.size() - 1); length > 0; --length) {
+    if (end.compare(span - length, length, text, 0, length) == 0) {
+      cut_length = static_cast<int64_t>(length);
+      return AppendEnd::Cut;
+    }
+  }
+  return AppendEnd::Other;
+}
+
+void cut_off(const std::string& host_path, int64_t bytes) {
+  UniqueFd fd = open_regular(host_path, O_RDWR);
+  off_t size = size_of(fd.get());
+  if (bytes > size) bytes = size;
+  if (::ftruncate(fd.get(), size - static_cast<off_t>(bytes)) != 0) fail_host(errno);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,61 @@
+// Whole-file replacement by a flushed temporary file renamed over the old one.
+#include "system/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "system/error.h"
+#include "system/handles.h"
+#include "system/host_error.h"
+
+namespace tarvo {
+
+std::optional<std::string> read_whole(const std::string& host_path) {
+  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return std::nullopt;
+    fail_host(errno);
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail_host(errno);
+  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
+  std::string bytes;
+  std::string block(65536, '\0');
+  for (;;) {
+    ssize_t n = ::read(fd.get(), block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_host(errno);
+    if (n == 0) return bytes;
+    bytes.append(block, 0, static_cast<size_t>(n));
+  }
+}
+
+void replace_whole(const std::string& host_path, const std::string& contents) {
+  if (contents.empty()) {
+    if (::unlink(host_path.c_str()) != 0 && errno != ENOENT) fail_host(errno);
+    return;
+  }
+  std::string temporary = host_path + ".new";
+  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) fail_host(errno, Error::PathNotFound);
+  size_t done = 0;
+  int failure = 0;
+  while (done < contents.size() && failure == 0) {
+    ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+    else done += static_cast<size_t>(n);
+  }
+  if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
+  if (failure == 0 && ::close(fd.release()) != 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), host_path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temporary.c_str());
+    fail_host(failure);
+  }
+}
+
+}  // namespace tarvo
