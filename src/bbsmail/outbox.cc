@@ -34,7 +34,8 @@ void name_the_lock(Platform& p, const MailLock& lock) {
   if (p.screen.cursor_column() != 1) p.screen.print("");
   p.screen.print("MAIL.LCK held for " + std::to_string(kImportLockWaitSeconds) +
                  " seconds: " + lock.path());
-  p.screen.print("If no program writes the import file, remove it: rm " + lock.path());
+  p.screen.print("If no program writes the import file, remove it:");
+  p.screen.print("rm " + lock.path());
   tell_standard_error("the BBS's lock " + lock.path() + " was held for " +
                       std::to_string(kImportLockWaitSeconds) + " seconds (it holds " +
                       shown(lock.holder()) + "); if no program writes the import file, " +
