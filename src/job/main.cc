@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job/check.h"
 #include "job/job.h"
 #include "system/program_dir.h"
 #include "system/run_lock.h"
@@ -9,8 +10,26 @@
 namespace {
 
 const char* kUsage =
-    "usage: tarvo [--help | --version]\n"
-    "Run without arguments from the job's own directory, which holds tarvo.cfg.\n";
+    "usage: tarvo [--check | --help | --version]\n"
+    "Run without arguments from the job's own directory, which holds tarvo.cfg.\n"
+    "--check looks at the settings and what they name, changes nothing, and exits 0 when a\n"
+    "run would work, 1 otherwise.\n";
+
+// The check sees the world as a run would, with no console and no run lock: it writes
+// nothing.
+int check() {
+  tarvo::FileSystem fs;
+  tarvo::Files files(fs);
+  tarvo::Screen screen(tarvo::Screen::Output::None);
+  auto programs = tarvo::program_dir();
+  tarvo::HostCommandRunner commands(fs, files, screen, programs);
+  tarvo::HostClock clock;
+  tarvo::HostDiskSpace disk;
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk};
+  tarvo::CheckReport report = tarvo::check_setup(platform, programs);
+  for (const std::string& line : report.lines) std::puts(line.c_str());
+  return report.problems == 0 ? 0 : 1;
+}
 
 }  // namespace
 
@@ -24,6 +43,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--check") == 0) return check();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
       std::printf("tarvo %s\n", TARVO_VERSION);
       return 0;

@@ -54,8 +54,22 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 
 }  // namespace
 
+std::string message_directory_path(const RunState& state) {
+  return text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+}
+
+DirectorySummary summarize_directory(Platform& p, const std::string& path) {
+  DirectorySummary summary{layout_of(p, path)};
+  p.files.open(kMainChannel, path, Mode::Random, summary.layout.length);
+  summary.records = p.files.length(kMainChannel) / summary.layout.length;
+  if (summary.records > 0)
+    summary.last_number = decode_record(p.files.record(kMainChannel, summary.records), summary.layout).number;
+  p.files.close(kMainChannel);
+  return summary;
+}
+
 int32_t scan_message_base(RunState& state, Platform& p) {
-  std::string path = text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+  std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);

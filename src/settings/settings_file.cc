@@ -5,7 +5,7 @@
 
 namespace tarvo {
 
-void read_settings(RunState& state, Platform& p) {
+size_t read_settings(RunState& state, Platform& p) {
   p.files.open(kMainChannel, "tarvo.cfg", Mode::Input);
   size_t next = 0;
   while (!p.files.at_end(kMainChannel)) {
@@ -14,6 +14,7 @@ void read_settings(RunState& state, Platform& p) {
     if (next < state.settings.size()) state.settings[next] = line;
     ++next;
   }
+  return next;
 }
 
 }  // namespace tarvo

@@ -7,7 +7,7 @@
 namespace tarvo {
 
 // Comment lines begin with "#"; every other line, an empty one too, takes the next
-// position. Lines past the twelfth are ignored.
-void read_settings(RunState& state, Platform& p);
+// position. Lines past the twelfth are ignored. Returns how many lines took a position.
+size_t read_settings(RunState& state, Platform& p);
 
 }  // namespace tarvo

@@ -1,0 +1,332 @@
+// The configuration check: each setting with what it means and what is wrong with it.
+#include "job/check.h"
+
+#include <cstdlib>
+
+#include "bbsmail/import_message.h"
+#include "bbsmail/outbox.h"
+#include "scan/message_directory.h"
+#include "settings/scan_pointer.h"
+#include "settings/settings_file.h"
+#include "state/run_state.h"
+#include "system/command.h"
+#include "system/host_probe.h"
+#include "system/mail_lock.h"
+#include "system/number_form.h"
+#include "system/number_rule.h"
+#include "system/text.h"
+#include "system/whole_file.h"
+
+namespace tarvo {
+
+namespace {
+
+const char* const kMeaning[12] = {
+    "call of the BBS",          "call of the sysop",       "name of the sysop",
+    "least free KBytes",        "parts directory",         "decoded-files directory",
+    "mail directory of the BBS", "mail import file",       "the job's own directory",
+    "days a part is kept",      "job report (Y/N)",        "not used"};
+
+bool is_number(const std::string& text) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0;
+  while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  return digits > 0 && i == n;
+}
+
+bool looks_like_path(const std::string& text) {
+  return text.find('\\') != std::string::npos || text.find('/') != std::string::npos ||
+         (text.size() >= 2 && text[1] == ':');
+}
+
+class Checker {
+ public:
+  Checker(Platform& p, const std::optional<std::string>& program_dir)
+      : p_(p), program_dir_(program_dir) {}
+
+  CheckReport run() {
+    say("TARVO configuration check of " + p_.fs.current_dir());
+    if (!settings()) return finish();
+    directories();
+    message_base();
+    import_file();
+    outbox();
+    programs();
+    return finish();
+  }
+
+ private:
+  void say(const std::string& line) { report_.lines.push_back(line); }
+  void wrong(const std::string& line) {
+    report_.lines.push_back("  ! " + line);
+    ++report_.problems;
+  }
+  void note(const std::string& line) { report_.lines.push_back("  - " + line); }
+  const std::string& setting(Setting s) const { return state_.setting(s); }
+
+  // The host directory a directory setting names, or why there is none.
+  std::optional<std::string> directory(const std::string& dos, std::string& why) {
+    if (dos.empty()) {
+      why = "empty";
+      return std::nullopt;
+    }
+    try {
+      std::string host = p_.fs.parent_dir(dos + "\\X");
+      if (is_directory(host)) return host;
+      why = "names no directory";
+    } catch (const BasicError& e) {
+      why = e.error() == Error::DeviceUnavailable
+                ? "its drive is mapped to a directory that does not exist (TARVO_DRIVE_" +
+                      text::upper(text::left(dos, 1)) + ")"
+                : "does not exist (" + error_text(e.number()) + ")";
+    }
+    return std::nullopt;
+  }
+
+  bool settings() {
+    size_t lines = 0;
+    try {
+      lines = read_settings(state_, p_);
+      p_.files.close_all();
+    } catch (const BasicError& e) {
+      p_.files.close_all();
+      say("Settings file tarvo.cfg");
+      wrong("cannot be read: " + error_text(e.number()) +
+            " (run tarvo in the job's directory, where tarvo.cfg is)");
+      return false;
+    }
+    say("Settings in tarvo.cfg (" + std::to_string(lines) + " lines that are not comments)");
+    for (int i = 0; i < 12; ++i) {
+      std::string value = state_.settings[static_cast<size_t>(i)];
+      std::string number = std::to_string(i + 1);
+      say("  " + std::string(number.size() < 2 ? " " : "") + number + " " + kMeaning[i] + ": " +
+          (value.empty() ? "(empty)" : value));
+    }
+    if (lines < 11)
+      wrong("only " + std::to_string(lines) + " settings: settings " + std::to_string(lines + 1) +
+            " to 11 are empty; a line missing shifts every setting after it");
+    if (!is_number(setting(Setting::LeastFreeKilobytes)))
+      wrong("setting 4 is not a number: the disk space guard reads it as " +
+            text::trim_leading(number_text(static_cast<int64_t>(
+                number_value(setting(Setting::LeastFreeKilobytes))))));
+    if (!is_number(setting(Setting::DaysKept))) wrong("setting 10 is not a number of days");
+    // A setting in the place of its neighbour: a line was left out or added above it.
+    bool shifted = looks_like_path(setting(Setting::LeastFreeKilobytes)) ||
+                   looks_like_path(setting(Setting::DaysKept)) ||
+                   is_number(setting(Setting::PartsDir)) || is_number(setting(Setting::JobDir)) ||
+                   (!setting(Setting::JobReport).empty() && looks_like_path(setting(Setting::JobReport)));
+    if (shifted)
+      wrong("the settings look shifted: a number where a directory belongs or a directory "
+            "where a number belongs; a line is missing or one too many above it");
+    return true;
+  }
+
+  void directory_setting(Setting s, int number, bool written) {
+    std::string why;
+    auto host = directory(setting(s), why);
+    std::string name = "setting " + std::to_string(number) + " (" + kMeaning[number - 1] + ")";
+    if (!host) {
+      wrong(name + " " + setting(s) + ": " + why);
+      return;
+    }
+    note(name + " is " + *host);
+    if (written && !can_write(*host)) wrong(name + ": " + *host + " is not writable for this user");
+  }
+
+  void directories() {
+    say("Directories");
+    directory_setting(Setting::PartsDir, 5, true);
+    directory_setting(Setting::DecodedDir, 6, true);
+    directory_setting(Setting::MailDir, 7, false);
+    directory_setting(Setting::JobDir, 9, true);
+    std::string why;
+    if (auto job = directory(setting(Setting::JobDir), why); job && !same_directory(*job, p_.fs.current_dir()))
+      wrong("setting 9 is not the directory tarvo runs in (" + p_.fs.current_dir() +
+            "): the run reads tarvo.cfg and tarvo.ptr here but saves the scan pointer there");
+  }
+
+  void message_base() {
+    std::string path = message_directory_path(state_);
+    say("Message base");
+    std::string host;
+    try {
+      host = p_.fs.file_path(path, true);
+    } catch (const BasicError& e) {
+      wrong(path + ": " + error_text(e.number()));
+      return;
+    }
+    if (!is_regular_file(host)) {
+      wrong(path + " (" + host + ") does not exist: a run would make it empty and find no message");
+      return;
+    }
+    DirectorySummary summary;
+    try {
+      summary = summarize_directory(p_, path);
+    } catch (const BasicError& e) {
+      p_.files.close_all();
+      wrong(path + " (" + host + ") cannot be read: " + error_text(e.number()));
+      return;
+    }
+    note(path + " is " + host + ": " + std::to_string(summary.layout.length) + "-byte records, " +
+         std::to_string(summary.records) + " records, last message number " +
+         std::to_string(summary.last_number));
+    int32_t pointer = 0;
+    try {
+      read_scan_pointer(state_, p_);
+      p_.files.close_all();
+      pointer = state_.scan_pointer;
+    } catch (const BasicError& e) {
+      p_.files.close_all();
+      wrong("scan pointer tarvo.ptr: " + error_text(e.number()) +
+            (e.error() == Error::FileNotFound || e.error() == Error::InputPastEnd
+                 ? " (put a message number in it: echo " + std::to_string(summary.last_number) +
+                       " > tarvo.ptr starts at the last message)"
+                 : ""));
+      return;
+    }
+    int64_t behind = static_cast<int64_t>(summary.last_number) - pointer;
+    note("scan pointer tarvo.ptr is " + std::to_string(pointer) + ": " + std::to_string(behind) +
+         " message numbers behind the last message");
+    if (pointer == 0 && summary.last_number > 0)
+      note("a first run on an existing BBS scans every message from 0 and collects every 7PLUS "
+           "file ever posted; to start at the last message: echo " +
+           std::to_string(summary.last_number) + " > " + join_host(p_.fs.current_dir(), "tarvo.ptr"));
+    if (behind < 0)
+      wrong("the scan pointer is past the last message: no message is new until the BBS passes " +
+            std::to_string(pointer));
+  }
+
+  void import_file() {
+    say("Import file");
+    std::string host;
+    try {
+      host = p_.fs.file_path(setting(Setting::ImportFile), false);
+    } catch (const BasicError& e) {
+      wrong("setting 8 " + setting(Setting::ImportFile) + ": " + error_text(e.number()) +
+            " (postings would wait in the outbox)");
+      return;
+    }
+    std::string dir = host.substr(0, host.find_last_of('/') == 0 ? 1 : host.find_last_of('/'));
+    if (is_regular_file(host))
+      note(setting(Setting::ImportFile) + " is " + host);
+    else
+      note(setting(Setting::ImportFile) + " is " + host + " (not there now: the BBS has read it; "
+           "the next posting makes it)");
+    if (!can_write(is_regular_file(host) ? host : dir))
+      wrong(host + " cannot be written by this user: run tarvo as the user the BBS runs as");
+    std::string lock = join_host(dir, "mail.lck");
+    std::optional<std::string> content;
+    try {
+      content = read_whole(lock);
+    } catch (const BasicError&) {
+      content = "";
+    }
+    if (!content) {
+      note("mail.lck: none, the import file is free");
+      return;
+    }
+    long id = lock_holder_id(*content);
+    if (id != 0 && !process_exists(id))
+      note("mail.lck " + lock + " was left by TARVO process " + std::to_string(id) +
+           ", which is gone: the next run takes it over");
+    else if (id != 0)
+      note("mail.lck " + lock + " is held by process " + std::to_string(id) + ", which runs");
+    else
+      wrong("mail.lck " + lock + " is held by another program; a run waits " +
+            std::to_string(kImportLockWaitSeconds) +
+            " seconds for it. If no program writes the import file, remove it: rm " + lock);
+  }
+
+  void outbox() {
+    say("Outbox");
+    auto path = outbox_path(state_, p_);
+    if (!path) {
+      wrong("no outbox: setting 9 names no directory, so a posting the import file cannot take "
+            "is lost");
+      return;
+    }
+    size_t waiting = 0;
+    try {
+      waiting = waiting_messages(*path).size();
+    } catch (const BasicError& e) {
+      wrong(*path + " cannot be read: " + error_text(e.number()));
+      return;
+    }
+    if (waiting == 0)
+      note(*path + ": no message waits");
+    else
+      note(*path + ": " + std::to_string(waiting) +
+           " message(s) wait; the next run posts them before its own");
+  }
+
+  void programs() {
+    say("Programs (program directory " +
+        (program_dir_ ? *program_dir_ : std::string("none")) + ", then PATH)");
+    if (const char* named = std::getenv("TARVO_PROGRAMS"); named && *named && named[0] != '/')
+      wrong("TARVO_PROGRAMS=" + std::string(named) + " is not an absolute directory and is not used");
+    else if (program_dir_ && !is_directory(*program_dir_))
+      wrong("the program directory " + *program_dir_ + " does not exist");
+    const char* path = std::getenv("PATH");
+    std::optional<std::string> scanner;
+    for (const char* name : {"7plus", "SCAN"}) {
+      auto found = find_program(name, path ? path : "", program_dir_);
+      if (found)
+        note(std::string(name) + " is " + *found);
+      else
+        wrong(std::string(name) + " is not found: every run says \"Bad command or file name\"" +
+              (std::string(name) == "SCAN" ? " and ends in error 53 in section 8" : ""));
+      if (std::string(name) == "SCAN") scanner = found;
+    }
+    // The database matters to the bundled adapter over ClamAV; a scanner of the sysop's
+    // own keeps its own.
+    if (scanner && program_dir_ && scanner->rfind(*program_dir_ + "/", 0) == 0) virus_database();
+  }
+
+  void virus_database() {
+    const char* named = std::getenv("TARVO_CLAMAV_DB");
+    std::string dir = named && *named ? named : "/var/lib/clamav";
+    std::vector<std::string> found;
+    for (const std::string& name : file_names(dir)) {
+      auto dot = name.find_last_of('.');
+      std::string kind = dot == std::string::npos ? "" : name.substr(dot);
+      for (const char* k : {".cvd", ".cld", ".cud", ".hdb", ".hsb", ".ndb", ".ldb", ".mdb", ".msb"})
+        if (kind == k) found.push_back(name);
+    }
+    if (found.empty()) {
+      wrong("the scanner has no virus database in " + dir +
+            ": every run posts a virus warning; install one with freshclam, or copy main.cvd, "
+            "daily.cvd and bytecode.cvd there from a machine with internet");
+      return;
+    }
+    std::string list;
+    for (const auto& f : found) list += (list.empty() ? "" : ", ") + f;
+    note("virus database " + dir + ": " + list);
+  }
+
+  CheckReport finish() {
+    say(report_.problems == 0
+            ? "A run would work."
+            : std::to_string(report_.problems) + " problem(s): a run would not work as it should.");
+    return report_;
+  }
+
+  Platform& p_;
+  const std::optional<std::string>& program_dir_;
+  RunState state_;
+  CheckReport report_;
+};
+
+}  // namespace
+
+CheckReport check_setup(Platform& p, const std::optional<std::string>& program_dir) {
+  return Checker(p, program_dir).run();
+}
+
+}  // namespace tarvo
