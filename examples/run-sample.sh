@@ -45,18 +45,17 @@ mkdir -p "$bin"
 ln -s "$sevenplus" "$bin/7plus"
 decoder="the project's 7plus"
 
-# The real scanner when it is installed; else the adapter over clamscan, or a stand-in.
-if command -v SCAN >/dev/null 2>&1; then
-  scanner="the real SCAN"
-elif command -v clamscan >/dev/null 2>&1; then
+# The scanner: the SCAN adapter the job installs, over clamscan, with the sample's
+# one-signature database, so the scan is real on a machine without ClamAV's database;
+# the test suite's stand-in where ClamAV is missing.
+if command -v clamscan >/dev/null 2>&1; then
   ln -s "$source/tools/SCAN" "$bin/SCAN"
-  scanner="the SCAN adapter over clamscan"
-  if [ -z "${TARVO_CLAMAV_DB:-}" ] && ! ls /var/lib/clamav/*.c[lv]d >/dev/null 2>&1; then
-    scanner="$scanner (no virus database installed, so expect a virus warning)"
-  fi
+  TARVO_CLAMAV_DB="$source/examples/clamav"
+  export TARVO_CLAMAV_DB
+  scanner="the SCAN adapter over clamscan, with the sample's test signature database"
 else
   ln -s "$source/tests/tools/SCAN" "$bin/SCAN"
-  scanner="the test suite's stand-in scanner"
+  scanner="the test suite's stand-in scanner (ClamAV is not installed)"
 fi
 echo "Sample BBS in $sample ($state); decoding with $decoder, scanning with $scanner."
 echo

@@ -67,10 +67,25 @@ TEST_F(ScanAdapter, CleanInfectedAndEmptyDirectories) {
 
 TEST_F(ScanAdapter, ErrorsNeverReadAsClean) {
   write_bytes(dir("clean") / "readme.txt", "nothing here\n");
-  EXPECT_FALSE(clean(scan(tmp.path() / "clean", dir("nodb").string()))) << "no database";
+  std::string without = scan(tmp.path() / "clean", dir("nodb").string());
+  EXPECT_FALSE(clean(without)) << "no database";
+  for (const char* words : {"Nothing was scanned: ClamAV has no virus database in", "freshclam",
+                            "copy main.cvd, daily.cvd and bytecode.cvd"})
+    EXPECT_NE(without.find(words), std::string::npos) << words << " in\n" << without;
   EXPECT_FALSE(clean(scan(tmp.path() / "clean", (tmp.path() / "db").string(), "/nonexistent")))
       << "no clamscan";
   EXPECT_FALSE(clean(scan(tmp.path() / "missing", (tmp.path() / "db").string()))) << "no target";
+}
+
+TEST_F(ScanAdapter, TheSampleDatabaseScansForReal) {
+  std::string db = std::string(TARVO_SOURCE_DIR) + "/examples/clamav";
+  write_bytes(dir("clean") / "readme.txt", "nothing here\n");
+  write_bytes(dir("marked") / "sig.txt",
+              "TARVO test signature: this file is harmless and only stands for a detection.\n");
+  EXPECT_TRUE(clean(scan(tmp.path() / "clean", db)));
+  std::string marked = scan(tmp.path() / "marked", db);
+  EXPECT_NE(marked.find("Tarvo.Test.Signature"), std::string::npos) << marked;
+  EXPECT_FALSE(clean(marked));
 }
 
 TEST_F(ScanAdapter, NamesCannotForgeTheCleanLine) {
