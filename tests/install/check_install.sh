@@ -5,8 +5,9 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for f in bin/tarvo bin/7plus libexec/tarvo/7plus libexec/tarvo/SCAN share/man/man1/tarvo.1 share/doc/tarvo/tarvo.cfg.sample \
-         share/doc/tarvo/tarvo.cfg.linfbb share/doc/tarvo/README.md; do
+for f in bin/tarvo bin/7plus libexec/tarvo/7plus libexec/tarvo/SCAN share/man/man1/tarvo.1 \
+         share/doc/tarvo/tarvo.cfg.sample share/doc/tarvo/tarvo.cfg.linfbb share/doc/tarvo/README.md \
+         share/doc/tarvo/tarvo.service share/doc/tarvo/tarvo.timer; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 [ -x "$prefix/bin/tarvo" ] && [ -x "$prefix/libexec/tarvo/SCAN" ]
@@ -16,4 +17,6 @@ done
 if command -v man > /dev/null 2>&1; then
   man -l "$prefix/share/man/man1/tarvo.1" 2>&1 | grep -q 'TARVO_DRIVE_X'
 fi
+grep -q '^ExecStart=/.*/bin/tarvo$' "$prefix/share/doc/tarvo/tarvo.service"
+grep -q '^Type=oneshot$' "$prefix/share/doc/tarvo/tarvo.service"
 echo "installed and the manual page renders"
