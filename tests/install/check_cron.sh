@@ -1,0 +1,63 @@
+#!/bin/sh
+# Installs the build into a temporary prefix, lays out a LinFBB-like BBS as the README's
+# steps do, and runs the README's cron line, then the systemd service's command, each in
+# the bare environment cron and systemd give (env -i, PATH=/usr/bin:/bin): the job must
+# find its own decoder and scanner, decode, scan and post.
+#   check_cron.sh <build dir> <source dir>
+set -eu
+build=$1
+source=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+prefix=$root/usr/local
+cmake --install "$build" --prefix "$prefix" > /dev/null
+programs=$prefix/libexec/tarvo
+# Until the project's own 7plus is built, the test suite's stand-in takes its place.
+[ -x "$programs/7plus" ] || cp "$source/tests/tools/7plus" "$programs/7plus"
+
+# The BBS's files where LinFBB keeps them, and the job as the README sets it up.
+data=$root/var/ax25/fbb
+job=$root/var/lib/tarvo
+mkdir -p "$data" "$job/parts" "$job/decoded" "$job/x/fbb"
+cp "$source/examples/sample-bbs/fbb/system/dirmes.sys" "$data/dirmes.sys"
+cp -R "$source/examples/sample-bbs/fbb/mail" "$data/mail"
+find "$data" -name .keep -delete
+ln -s "$data" "$job/x/fbb/system"
+ln -s "$data/mail" "$job/x/fbb/mail"
+sed -e "s|/var/lib/tarvo|$job|g" -e "s|/var/ax25/fbb|$data|g" \
+  "$prefix/share/doc/tarvo/tarvo.cfg.linfbb" > "$job/tarvo.cfg"
+echo 0 > "$job/tarvo.ptr"
+
+check_run() {
+  what=$1
+  log=$2
+  grep -q "All done. 73's..." "$log" || { echo "$what: the run did not end well"; cat "$log"; exit 1; }
+  if grep -q "Bad command or file name" "$log"; then
+    echo "$what: a program was not found"; cat "$log"; exit 1
+  fi
+  grep -q " go_7+\\." "$job/parts/"*.p0* 2>/dev/null && { echo "$what: parts left undecoded"; exit 1; }
+  [ -n "$(ls "$job/decoded" | grep -v '^files.dat$')" ] || { echo "$what: nothing decoded"; exit 1; }
+  [ -f "$job/scan.log" ] || { echo "$what: the scanner did not run"; exit 1; }
+  grep -q "TARVO Job Report" "$data/mail/mail.in" || { echo "$what: no job report"; exit 1; }
+}
+
+# The cron line, exactly as the README shows it, with this tree's paths.
+line=$(grep -E '^ +\*/30 \* \* \* \* ' "$source/README.md" | head -n 1)
+[ -n "$line" ] || { echo "no cron line in the README"; exit 1; }
+command=$(echo "$line" | sed -E 's/^ *([^ ]+ +){5}//' |
+  sed -e "s|/var/lib/tarvo|$job|g" -e "s|/usr/local|$prefix|g")
+env -i PATH=/usr/bin:/bin SHELL=/bin/sh HOME="$root" LOGNAME=root /bin/sh -c "$command" \
+  2> "$root/cron-mail.txt"
+check_run "cron" "$job/last-run.txt"
+
+# The systemd service: its working directory, its environment and its command.
+unit=$prefix/share/doc/tarvo/tarvo.service
+workdir=$(sed -n 's/^WorkingDirectory=//p' "$unit" | sed "s|/var/lib/tarvo|$job|g")
+environment=$(sed -n 's/^Environment=//p' "$unit" | sed "s|/var/lib/tarvo|$job|g")
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit" | sed "s|^/usr/local|$prefix|")
+rm -f "$data/mail/mail.in" "$job/scan.log"
+rm -rf "$job/decoded" && mkdir "$job/decoded"
+echo 0 > "$job/tarvo.ptr"
+(cd "$workdir" && env -i PATH=/usr/bin:/bin $environment "$exec_start" > "$root/journal.txt" 2>&1)
+check_run "systemd" "$root/journal.txt"
+echo "the README's cron line and the systemd service run the job as installed"
