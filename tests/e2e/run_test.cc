@@ -86,6 +86,9 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
     auto r = bbs.run();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
+    EXPECT_EQ(r.errors.substr(0, 13), "tarvo: error ") << "for cron";
+    EXPECT_NE(r.errors.find("; the error notice was posted to C:\\FBB\\MAIL\\MAIL.IN\n"), std::string::npos)
+        << r.errors;
     if (fs::exists(bbs.job() / "tarvo.ptr")) {
       EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), pointer_before) << "the pointer stays";
     }

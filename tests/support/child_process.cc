@@ -81,6 +81,8 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::kill_group() { ::kill(-pid_, SIGKILL); }
 
+void ChildProcess::signal(int number) { ::kill(pid_, number); }
+
 ChildProcess::Read ChildProcess::read_some(std::chrono::steady_clock::time_point deadline) {
   if (out_ < 0) return Read::End;
   pollfd p{out_, POLLIN, 0};

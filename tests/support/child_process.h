@@ -38,6 +38,8 @@ class ChildProcess {
   };
   // Collects output until the program ends; past the timeout it is killed.
   Result wait(std::chrono::milliseconds timeout);
+  // Sends the signal to the program alone, as a sysop's kill or a machine going down does.
+  void signal(int number);
 
  private:
   enum class Read { Data, Nothing, End };
