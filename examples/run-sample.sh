@@ -92,5 +92,8 @@ else
   echo "  (none)"
 fi
 echo
+echo "== The virus scan's result (C:\\TARVO\\SCAN.LOG)"
+if [ -f "$sample/tarvo/scan.log" ]; then tail -n 1 "$sample/tarvo/scan.log" | tr -d '\r' | sed 's/^/  /'; else echo "  (none)"; fi
+echo
 echo "== Job log (C:\\TARVO\\TARVO.LOG)"
 tr -d '\r\007' < "$sample/tarvo/tarvo.log" | sed 's/^/  /'

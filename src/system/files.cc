@@ -18,12 +18,6 @@ namespace tarvo {
 
 namespace {
 
-std::string dir_of(const std::string& host) {
-  auto at = host.find_last_of('/');
-  if (at == std::string::npos) return ".";
-  return at == 0 ? "/" : host.substr(0, at);
-}
-
 FileId id_of(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }

@@ -24,6 +24,9 @@ what="first run"
 out=$(run)
 expect "M_000101.MES [7+ found]" "M_000104.MES [7+ found]" "SP N2DEF < N0BBS       Error report : PICTURE.ERR" \
        "TARVO Job Report" "Number of deleted files    :  2" " NOTES.TXT" " picture.p03"
+if command -v clamscan > /dev/null 2>&1; then
+  expect "with the sample's test signature database" " No viruses found."
+fi
 refuse " PICTURE.GIF"
 cmp -s "$sample/tarvo/decoded/NOTES.TXT" "$source/tests/data/7plus/orig/NOTES.TXT" ||
   { echo "NOTES.TXT is not the file that was sent"; exit 1; }
