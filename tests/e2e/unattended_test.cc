@@ -198,6 +198,7 @@ TEST(Check, FindsWhatANewSysopMet) {
        [](BbsTree& b, Environment& env) {
          fs::create_directories(b.root() / "empty");
          env["TARVO_PROGRAMS"] = (b.root() / "empty").string();
+         env["PATH"] = "/usr/bin:/bin";
        },
        1, {"! 7plus is not found", "! SCAN is not found"}},
       {"no virus database",

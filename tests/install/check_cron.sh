@@ -11,9 +11,8 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 prefix=$root/usr/local
 cmake --install "$build" --prefix "$prefix" > /dev/null
-programs=$prefix/libexec/tarvo
-# Until the project's own 7plus is built, the test suite's stand-in takes its place.
-[ -x "$programs/7plus" ] || cp "$source/tests/tools/7plus" "$programs/7plus"
+[ -x "$prefix/libexec/tarvo/7plus" ] && [ -x "$prefix/libexec/tarvo/SCAN" ] ||
+  { echo "the job's programs are not installed in libexec/tarvo"; exit 1; }
 
 # The BBS's files where LinFBB keeps them, and the job as the README sets it up.
 data=$root/var/ax25/fbb
@@ -35,8 +34,7 @@ check_run() {
   if grep -q "Bad command or file name" "$log"; then
     echo "$what: a program was not found"; cat "$log"; exit 1
   fi
-  grep -q " go_7+\\." "$job/parts/"*.p0* 2>/dev/null && { echo "$what: parts left undecoded"; exit 1; }
-  [ -n "$(ls "$job/decoded" | grep -v '^files.dat$')" ] || { echo "$what: nothing decoded"; exit 1; }
+  [ -f "$job/decoded/NOTES.TXT" ] || { echo "$what: the complete file was not decoded"; exit 1; }
   [ -f "$job/scan.log" ] || { echo "$what: the scanner did not run"; exit 1; }
   grep -q "TARVO Job Report" "$data/mail/mail.in" || { echo "$what: no job report"; exit 1; }
 }
