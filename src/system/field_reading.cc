@@ -48,14 +48,16 @@ std::string read_field(ByteSource& in) {
   return last == std::string::npos ? "" : field.substr(0, last + 1);
 }
 
+// NUL bytes vanish from number fields as from every other field: a NUL in front of the
+// digits must not turn the scan pointer into 0.
 double read_number(ByteSource& in) {
-  for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.get();
+  for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n' || c == 0; c = in.peek()) in.get();
   if (in.at_end()) fail(Error::InputPastEnd);
   std::string field;
   for (int c = in.peek(); c >= 0 && c != ' ' && c != ',' && c != '\r' && c != '\n';
        c = in.peek()) {
     in.get();
-    field += static_cast<char>(c);
+    if (c != 0) field += static_cast<char>(c);
   }
   skip_blanks(in);
   consume_separator(in);

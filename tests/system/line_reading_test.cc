@@ -154,6 +154,9 @@ TEST(FieldReading, Numbers) {
       {"blanks only", "    ", 0, 62},
       {"blank lines only", "  \r\n\r\n", 0, 62},
       {"not a number", "abc\r\n", 0, 0},
+      {"NUL before the digits", std::string("\0" "800\r\n", 6), 800, 0},
+      {"NUL among blanks and digits", std::string(" \0 8\0" "05\0 \r\n", 10), 805, 0},
+      {"NUL bytes only", std::string("\0\0 \0", 4), 0, 62},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
