@@ -15,7 +15,9 @@ void decode_first_parts(RunState& state, Platform& p) {
     p.files.read_field(kMainChannel);  // the date is of no use here
     state.current_item = name;
     show(p.screen, Progress::DecodedPart, name);
-    p.run_command("7plus " + state.setting(Setting::PartsDir) + "\\" + name + " -y -k > NUL");
+    // A name may hold a blank; the decoder still gets it as one word, never as two.
+    p.run_command("7plus " + command_word(state.setting(Setting::PartsDir) + "\\" + name) +
+                  " -y -k > NUL");
   }
 }
 

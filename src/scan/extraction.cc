@@ -215,10 +215,10 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
     if (!skim(lines)) continue;
     MarkerLine line = marker_at(lines, start);
     if (line.is_part()) {
-      std::string base = line.base_name();
+      std::string base = line.base_name(), number = line.part_number();
       if (line.base_has_path()) fail(Error::BadFileName);
-      std::string part_file =
-          state.setting(Setting::PartsDir) + "\\" + base + ".P" + line.part_number();
+      refuse_path(number);  // the part number text is a stranger's too
+      std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + number;
       show(p.screen, Progress::PartFound);
       count_one(state.part_count);
       p.files.open(kCopyChannel, part_file, Mode::Output);

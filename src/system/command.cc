@@ -22,10 +22,15 @@ namespace tarvo {
 ParsedCommand parse_command(const std::string& line) {
   ParsedCommand c;
   std::string word;
+  bool quoted = false, had_quotes = false;
   for (char ch : line + " ") {
-    if (ch == ' ') {
-      if (!word.empty()) c.words.push_back(word);
+    if (ch == '"') {
+      quoted = !quoted;
+      had_quotes = true;
+    } else if (ch == ' ' && !quoted) {
+      if (!word.empty() || had_quotes) c.words.push_back(word);
       word.clear();
+      had_quotes = false;
     } else {
       word += ch;
     }
@@ -40,6 +45,10 @@ ParsedCommand parse_command(const std::string& line) {
     c.words.resize(n - 1);
   }
   return c;
+}
+
+std::string command_word(const std::string& word) {
+  return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
 }
 
 bool is_dos_path(const std::string& word) {

@@ -22,7 +22,11 @@ struct ParsedCommand {
   std::vector<std::string> words;
   std::optional<std::string> redirect;  // "NUL" or a DOS path
 };
+// Words split at blanks; a double-quoted run keeps its blanks and loses its quotes, as
+// file names never hold a double quote.
 ParsedCommand parse_command(const std::string& line);
+// A word as a command line carries it: quoted when it holds a blank, as a file name may.
+std::string command_word(const std::string& word);
 
 bool is_dos_path(const std::string& word);
 

@@ -10,8 +10,9 @@ namespace tarvo::dos {
 
 namespace {
 
+// A blank is no refused character: it stays part of the name, on the host too.
 bool refused_char(unsigned char c) {
-  return c < 0x20 || c == ' ' || std::strchr("\"+,:;<=>[]|*?/\\", c) != nullptr;
+  return c < 0x20 || std::strchr("\"+,:;<=>[]|*?/\\", c) != nullptr;
 }
 
 bool all_allowed(const std::string& s) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/dos_name.h"
 #include "system/error.h"
 #include "system/field_reading.h"
 #include "system/host_error.h"
@@ -261,11 +262,23 @@ int64_t Files::length(int channel) {
   return st.st_size;
 }
 
-void Files::remove_if_present(const std::string& pattern) { remove_entries(fs_.list(pattern)); }
+// A name without wildcards is one file, resolved as every open resolves it (the exact
+// spelling, else the first in byte order), though host files differing only in case all
+// match it.
+std::vector<DirEntry> Files::matching(const std::string& pattern) {
+  auto found = fs_.list(pattern);
+  std::string last = pattern.substr(pattern.find_last_of("\\/:") + 1);
+  if (found.size() <= 1 || dos::has_wildcard(last)) return found;
+  std::string host = fs_.file_path(pattern, true);
+  std::erase_if(found, [&](const DirEntry& e) { return e.host != host; });
+  return found;
+}
+
+void Files::remove_if_present(const std::string& pattern) { remove_entries(matching(pattern)); }
 
 void Files::remove(const std::string& pattern) {
   if (pattern.empty()) fail(Error::BadFileNameOrNumber);
-  auto matching = fs_.list(pattern);
+  auto matching = this->matching(pattern);
   if (matching.empty()) {
     fs_.parent_dir(pattern);  // a missing directory is 76, not 53
     fail(Error::FileNotFound);

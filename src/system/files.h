@@ -64,6 +64,7 @@ class Files {
   Channel& get(int channel);
   bool open_on(const std::string& host, const FileId& id) const;
   bool open_on(const std::string& host) const;
+  std::vector<DirEntry> matching(const std::string& pattern);
   void remove_entries(const std::vector<DirEntry>& matching);
   void flush(Channel& c);
   FileSystem& fs_;

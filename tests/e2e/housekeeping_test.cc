@@ -42,6 +42,19 @@ TEST(Purge, FilesOlderThanSettingTenGo) {
   }
 }
 
+TEST(Purge, TwoFilesOfOneNameInDifferentCaseGoOneByOne) {
+  BbsTree bbs;
+  bbs.settings[9] = "0";
+  bbs.write_settings();
+  for (auto n : {"pic.p01", "PIC.P01"}) write_bytes(bbs.parts() / n, n);
+  auto r = bbs.run({{"STANDIN_KEEP", "1"}});
+  EXPECT_NE(r.output.find("All done. 73's..."), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(bbs.parts() / "pic.p01"));
+  EXPECT_FALSE(fs::exists(bbs.parts() / "PIC.P01"));
+  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of deleted files    :  2 \r\n"),
+            std::string::npos);
+}
+
 TEST(Purge, ReadOnlyPartIsError75) {
   BbsTree bbs;
   bbs.settings[9] = "0";

@@ -143,6 +143,7 @@ TEST(Scan, FailuresLeaveThePointerAndWhatWasWritten) {
       {"correction file named with a slash", " go_text. ../x.cfg.COR\r\n", "64"},
       {"base name holding a path", " go_7+. 001 of 001 A/B.GIF  0000123\r\n", "64"},
       {"base name holding a drive", " go_7+. 001 of 001 C:X.GIF  0000123\r\n", "64"},
+      {"part number text holding a path", " go_7+. 0\\a of 001 NOTES.TXT  0000123\r\n", "64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +164,21 @@ TEST(Scan, FailuresLeaveThePointerAndWhatWasWritten) {
     for (auto& e : fs::directory_iterator(bbs.parts())) parts.push_back(e.path().filename());
     EXPECT_EQ(parts, std::vector<std::string>{"notes.p01"});
   }
+}
+
+TEST(Scan, NamesWithBlanksAreCollectedAndDecodedAsOneName) {
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 MY FILE.GIF  0001000\r\ncode\r\n");
+  bbs.add_message(2, "QQ2CD", " go_text.  PICTURE.COR\r\ncorrection\r\n");
+  auto r = bbs.run(kKeepParts);
+  EXPECT_NE(r.output.find("All done. 73's..."), std::string::npos) << r.output;
+  EXPECT_EQ(bbs.read(bbs.parts() / "my file.p01"), " go_7+. 001 of 001 MY FILE.GIF  0001000\r\ncode\r\n");
+  EXPECT_EQ(bbs.read(bbs.parts() / " picture.cor"), " go_text.  PICTURE.COR\r\ncorrection\r\n")
+      << "the blank after the marker's own is part of the name";
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 2 \r\n");
+  EXPECT_NE(bbs.read(bbs.log()).find("7plus [" + bbs.root().string() + "/tarvo/parts/my file.p01] [-y] [-k]"),
+            std::string::npos)
+      << bbs.read(bbs.log());
 }
 
 TEST(Scan, MessageNumberPastEightDigitsIsError5BeforeTheItemChanges) {

@@ -28,6 +28,8 @@ TEST(Command, WordsAndRedirection) {
       {"  SCAN   a  >out.txt", {"SCAN", "a"}, "out.txt"},
       {"prog a > C:\\LOG.TXT", {"prog", "a"}, "C:\\LOG.TXT"},
       {"", {}, std::nullopt},
+      {"7plus \"C:\\P\\MY FILE.P01\" -y", {"7plus", "C:\\P\\MY FILE.P01", "-y"}, std::nullopt},
+      {"x \"\" y", {"x", "", "y"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -35,6 +37,8 @@ TEST(Command, WordsAndRedirection) {
     EXPECT_EQ(parsed.words, c.words);
     EXPECT_EQ(parsed.redirect, c.redirect);
   }
+  EXPECT_EQ(command_word("C:\\P\\A.P01"), "C:\\P\\A.P01");
+  EXPECT_EQ(command_word("C:\\P\\MY FILE.P01"), "\"C:\\P\\MY FILE.P01\"");
   EXPECT_TRUE(is_dos_path("C:\\X"));
   EXPECT_TRUE(is_dos_path("c:x"));
   EXPECT_TRUE(is_dos_path("parts\\a.p01"));

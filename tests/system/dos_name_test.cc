@@ -36,7 +36,9 @@ TEST(DosName, EightThreeRules) {
       {"A>B", nullptr},
       {"A[B]", nullptr},
       {"A|B", nullptr},
-      {"A B", nullptr},
+      {"A B", "A B"},
+      {" NAME.COR", " NAME.COR"},
+      {"MY FILE.P01", "MY FILE.P01"},
       {"A\tB", nullptr},
       {"*.P01", nullptr},
       {"M_000805.MES", "M_000805.MES"},
@@ -65,7 +67,7 @@ TEST(DosName, VisibleHostNames) {
   EXPECT_FALSE(dos::visible_name("a.b.c"));
   EXPECT_FALSE(dos::visible_name("name.text"));
   EXPECT_FALSE(dos::visible_name("name."));
-  EXPECT_FALSE(dos::visible_name("a b.txt"));
+  EXPECT_TRUE(dos::visible_name("a b.txt"));
 }
 
 TEST(DosName, Patterns) {

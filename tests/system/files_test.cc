@@ -167,5 +167,17 @@ TEST_F(FilesTest, DeleteByWildcard) {
   EXPECT_EQ(error_of([&] { files.remove("KEEP.COR"); }), 55) << "open";
 }
 
+TEST_F(FilesTest, DeletingANameTakesOneFileWhateverTheCase) {
+  for (auto n : {"a.p01", "A.P01", "b.p01", "B.p01"}) write_bytes(at(n), n);
+  files.remove("A.P01");
+  EXPECT_FALSE(fs::exists(at("A.P01")));
+  EXPECT_TRUE(fs::exists(at("a.p01"))) << "the exact spelling, and that file alone";
+  files.remove("A.P01");
+  EXPECT_FALSE(fs::exists(at("a.p01")));
+  files.remove_if_present("b.P01");
+  EXPECT_FALSE(fs::exists(at("B.p01"))) << "no exact spelling: the first in byte order";
+  EXPECT_TRUE(fs::exists(at("b.p01")));
+}
+
 }  // namespace
 }  // namespace tarvo
