@@ -221,7 +221,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + number;
       show(p.screen, Progress::PartFound);
       count_one(state.part_count);
-      p.files.open(kCopyChannel, part_file, Mode::Output);
+      p.files.open_no_link(kCopyChannel, part_file, Mode::Output);
       bool last_may_mark = false;
       start = copy_to_end(p, lines, start, last_may_mark);
       p.files.close(kCopyChannel);
@@ -235,7 +235,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       if (name.empty()) fail(Error::BadFileName);
       show(p.screen, Progress::CorrectionFound);
       count_one(state.correction_count);
-      p.files.open(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
+      p.files.open_no_link(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
       bool unused = false;
       copy_to_end(p, lines, start, unused);
       p.files.close(kCopyChannel);

@@ -14,6 +14,7 @@
 #include "system/field_reading.h"
 #include "system/host_error.h"
 #include "system/line_reading.h"
+#include "system/regular_file.h"
 
 namespace tarvo {
 
@@ -24,6 +25,24 @@ FileId id_of(const struct stat& st) {
 }
 
 constexpr size_t kOutputBlock = 65536;
+
+// Appending starts at the first end-of-file mark among the last 128 bytes, else at the
+// end; every seek is checked, so a file that cannot be positioned fails with its number.
+void seek_to_append(int fd) {
+  off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) fail_host(errno);
+  off_t tail = size > 128 ? size - 128 : 0;
+  std::string last(static_cast<size_t>(size - tail), '\0');
+  ssize_t n;
+  do {
+    n = ::pread(fd, last.data(), last.size(), tail);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) fail_host(errno);
+  auto mark = last.find('\x1a');
+  if (mark != std::string::npos && mark < static_cast<size_t>(n) &&
+      ::lseek(fd, tail + static_cast<off_t>(mark), SEEK_SET) < 0)
+    fail_host(errno);
+}
 
 }  // namespace
 
@@ -64,6 +83,15 @@ int Files::free_channel() const {
 }
 
 void Files::open(int channel, const std::string& name, Mode mode, int record_length) {
+  open_with(channel, name, mode, record_length, LastLink::Follow);
+}
+
+void Files::open_no_link(int channel, const std::string& name, Mode mode) {
+  open_with(channel, name, mode, 128, LastLink::Refuse);
+}
+
+void Files::open_with(int channel, const std::string& name, Mode mode, int record_length,
+                      LastLink last_link) {
   if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
@@ -76,39 +104,28 @@ void Files::open(int channel, const std::string& name, Mode mode, int record_len
   c->record_length = record_length;
   switch (mode) {
     case Mode::Input:
-      c->fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
       break;
     case Mode::Output:
-      c->fd = UniqueFd(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT | O_TRUNC, last_link));
       break;
     case Mode::Append:
-      c->fd = UniqueFd(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
       break;
     case Mode::Random:
       // The job only reads records: an existing file (the BBS's own) is never opened
       // for writing; a missing one is created empty.
-      c->fd = UniqueFd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
       if (!c->fd && errno == ENOENT)
-        c->fd = UniqueFd(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
       break;
   }
   if (!c->fd) fail_host(errno);
   struct stat st;
-  if (::fstat(c->fd.get(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) fail(Error::PathFileAccess);
-    c->id = id_of(st);
-  }
+  if (::fstat(c->fd.get(), &st) == 0) c->id = id_of(st);
   if (mode != Mode::Input) fs_.created(host);
 
-  if (mode == Mode::Append) {
-    off_t size = ::lseek(c->fd.get(), 0, SEEK_END);
-    off_t tail = size > 128 ? size - 128 : 0;
-    std::string last(static_cast<size_t>(size - tail), '\0');
-    if (::pread(c->fd.get(), last.data(), last.size(), tail) == static_cast<ssize_t>(last.size())) {
-      auto mark = last.find('\x1a');
-      if (mark != std::string::npos) ::lseek(c->fd.get(), tail + static_cast<off_t>(mark), SEEK_SET);
-    }
-  }
+  if (mode == Mode::Append) seek_to_append(c->fd.get());
   if (mode == Mode::Input) {
     int fd = c->fd.get();
     c->in = std::make_unique<ByteSource>(

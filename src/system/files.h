@@ -11,6 +11,7 @@
 #include "system/byte_source.h"
 #include "system/handles.h"
 #include "system/file_system.h"
+#include "system/regular_file.h"
 
 namespace tarvo {
 
@@ -23,7 +24,11 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
+  // Only regular files are opened (75 for anything else), and never with a wait.
   void open(int channel, const std::string& name, Mode mode, int record_length = 128);
+  // For a file named by a stranger: a symbolic link lying there is refused (75), never
+  // written or read through.
+  void open_no_link(int channel, const std::string& name, Mode mode);
   void close(int channel);
   void close_all();
   int free_channel() const;
@@ -61,6 +66,8 @@ class Files {
     size_t block_filled = 0;
     std::string zeros;  // a record wholly past the end
   };
+  void open_with(int channel, const std::string& name, Mode mode, int record_length,
+                 LastLink last_link);
   Channel& get(int channel);
   bool open_on(const std::string& host, const FileId& id) const;
   bool open_on(const std::string& host) const;

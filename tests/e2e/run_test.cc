@@ -1,6 +1,8 @@
 // End-to-end runs of the tarvo binary: the progress screen, the error trap, posting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "support/bbs_tree.h"
@@ -128,6 +130,35 @@ TEST(Outbox, AnImportFileThatCannotBeWrittenKeepsThePostingsForTheNextRun) {
     EXPECT_EQ(posted.substr(0, kept.size()), kept) << "the waiting report first, as it was";
     EXPECT_EQ(posted.substr(kept.size(), 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
     EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.out"));
+  }
+}
+
+TEST(ErrorTrap, FifosWhereTheJobReadsOrWritesEndTheRunWithError75) {
+  struct Case {
+    const char* what;
+    std::function<fs::path(BbsTree&)> fifo;
+    std::string notice;  // empty: the notice cannot be posted either
+  } cases[] = {
+      {"scan pointer file", [](BbsTree& b) { return b.job() / "tarvo.ptr"; }, notice("75", "2", "")},
+      {"message directory", [](BbsTree& b) { return b.dirmes(); },
+       notice("75", "4", "C:\\FBB\\SYSTEM\\DIRMES.SYS")},
+      {"mail import file", [](BbsTree& b) { return b.import_file(); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    fs::path fifo = c.fifo(bbs);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    auto r = bbs.run();
+    EXPECT_EQ(r.status, 0);
+    if (c.notice.empty()) {
+      EXPECT_NE(r.output.find("\nPath/File access error (error trap: posting the error notice)\n"),
+                std::string::npos)
+          << r.output;
+    } else {
+      EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
+    }
   }
 }
 

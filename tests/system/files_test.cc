@@ -1,8 +1,10 @@
 #include "system/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -140,6 +142,59 @@ TEST_F(FilesTest, ChannelErrors) {
     files.close_all();
   }
   // A read-only file to write: read_only_test.cc, which runs as an unprivileged user.
+}
+
+// A FIFO with a writer that has put a number line into it: a job that opens it unchecked
+// would read the number, or wait on it for ever.
+class Fifo {
+ public:
+  explicit Fifo(const fs::path& path) {
+    ::mkfifo(path.c_str(), 0666);
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    (void)!::write(fd_, " 805 \r\n", 7);
+  }
+  ~Fifo() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedAndNoneWithAWait) {
+  Fifo fifo(at("tarvo.ptr"));
+  fs::create_symlink("/dev/zero", at("zero.dat"));
+  fs::create_directory(at("dir.sys"));
+  struct Case {
+    const char* name;
+    Mode mode;
+  } cases[] = {
+      {"TARVO.PTR", Mode::Input},  {"TARVO.PTR", Mode::Output}, {"TARVO.PTR", Mode::Append},
+      {"TARVO.PTR", Mode::Random}, {"ZERO.DAT", Mode::Input},   {"ZERO.DAT", Mode::Output},
+      {"DIR.SYS", Mode::Random},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    EXPECT_EQ(error_of([&] {
+                files.open(1, c.name, c.mode);
+                files.read_number(1);
+              }),
+              75);
+    files.close_all();
+  }
+}
+
+TEST_F(FilesTest, FilesNamedByStrangersAreNeverOpenedThroughALink) {
+  write_bytes(at("profile"), "the sysop's own\n");
+  fs::create_symlink(at("profile"), at("evil.p01"));
+  fs::create_symlink(at("profile"), at("evil.cor"));
+  EXPECT_EQ(error_of([&] { files.open_no_link(1, "EVIL.P01", Mode::Output); }), 75);
+  EXPECT_EQ(error_of([&] { files.open_no_link(1, "EVIL.COR", Mode::Append); }), 75);
+  EXPECT_EQ(read_bytes(at("profile")), "the sysop's own\n");
+  files.open_no_link(1, "GOOD.P01", Mode::Output);
+  files.close(1);
+  EXPECT_TRUE(fs::exists(at("good.p01")));
+  files.open(1, "EVIL.COR", Mode::Input);  // the job's own opens follow links the sysop set
+  EXPECT_EQ(files.read_line(1), "the sysop's own");
+  files.close(1);
 }
 
 TEST_F(FilesTest, LowestFreeChannel) {

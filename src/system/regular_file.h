@@ -1,0 +1,17 @@
+// Host files the job opens: regular files only, and never a wait on a FIFO or a device.
+#pragma once
+
+#include <string>
+
+namespace tarvo {
+
+enum class LastLink { Follow, Refuse };
+
+// open(2) of a file the job reads or writes. Opening never blocks, and anything but a
+// regular file (a FIFO, a device, a socket, a directory) is refused with error 75 before
+// a byte is read or written; O_TRUNC empties the file only after that test. Refuse: a
+// symbolic link in the last component is refused with 75, never followed. A host failure
+// of the open itself gives -1 with errno set, for the caller's own error number.
+int open_regular_file(const std::string& host, int flags, LastLink last_link = LastLink::Follow);
+
+}  // namespace tarvo
