@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "system/dos_name.h"
 #include "system/error.h"
@@ -59,6 +60,34 @@ bool holds(const std::string& dir, const std::string& path) {
   if (dir == "/") return true;
   return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                          path[dir.size()] == '/');
+}
+
+// A directory that cannot be listed in full is an error with its number: taken for an
+// empty one, it would pass files by unseen (and an ERR file would be deleted that had no
+// report). One that has gone since its path was resolved lists nothing.
+DirHandle open_listed_dir(const std::string& dir) {
+  DirHandle d(::opendir(dir.c_str()));
+  if (!d && errno != ENOENT) fail_host(errno, Error::PathNotFound);
+  return d;
+}
+
+dirent* next_listed_entry(DIR* d) {
+  errno = 0;
+  dirent* e = ::readdir(d);
+  if (!e && errno != 0) fail_host(errno);
+  return e;
+}
+
+// A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
+// is none, any other failure to look at it is an error.
+std::optional<struct stat> listed_plain_file(const std::string& host) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail_host(errno);
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return st;
 }
 
 }  // namespace
@@ -284,10 +313,10 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
   }
   auto add = [&](const std::string& n) {
     std::string host = join_host(dir, n);
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    each({text::upper(n), host, st.st_mtime, (st.st_mode & 0222) == 0,
-          {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}});
+    auto st = listed_plain_file(host);
+    if (!st) return;
+    each({text::upper(n), host, st->st_mtime, (st->st_mode & 0222) == 0,
+          {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}});
   };
   if (!dos::has_wildcard(pattern)) {
     // One name: the index has it, without reading the whole directory again.
@@ -295,9 +324,9 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
     return;
   }
-  DirHandle d(::opendir(dir.c_str()));
+  DirHandle d = open_listed_dir(dir);
   if (!d) return;
-  while (dirent* e = ::readdir(d.get())) {
+  while (dirent* e = next_listed_entry(d.get())) {
     std::string n = e->d_name;
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
     add(n);

@@ -14,7 +14,8 @@ Error error_for_host(int e, Error missing) {
     case EPERM:
     case EISDIR:
     case EBUSY:
-    case ETXTBSY: return PathFileAccess;
+    case ETXTBSY:
+    case ELOOP: return PathFileAccess;
     case EROFS: return PermissionDenied;
     case ENOSPC:
     case EDQUOT:

@@ -71,6 +71,18 @@ TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {
   EXPECT_TRUE(fs::exists(bbs.decoded() / "left.err")) << "left for the next run";
 }
 
+TEST(Decode, AnErrListingThatFailsStopsTheRunBeforeAnyErrFileIsDeleted) {
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 LEFT.TXT  0001000\r\n");
+  write_bytes(bbs.decoded() / "left.err", "");
+  fs::create_symlink("loop.err", bbs.decoded() / "loop.err");  // no entry to look at
+  auto r = bbs.run();
+  EXPECT_EQ(r.output.find("All done"), std::string::npos) << r.output;
+  EXPECT_NE(masked(bbs.read(bbs.import_file())).find("( 75 ) during execution\r\nIn section :  7 "),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(bbs.decoded() / "left.err")) << "kept for the report of the next run";
+}
+
 TEST(Decode, HostileNamesStartNothing) {
   BbsTree bbs;
   bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 $(TOUCH).GIF  0001000\r\n");

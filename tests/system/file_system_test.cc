@@ -1,6 +1,9 @@
 #include "system/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -102,6 +105,39 @@ TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
   EXPECT_EQ(names, (std::vector<std::string>{"PICTURE.P01", "PROGRAM.P0A"}));
   EXPECT_TRUE(files.list("C:\\MISSING\\*.P01").empty());
   EXPECT_EQ(files.list("*").size(), 1u);
+}
+
+// Holds the number of open files at its present count, so the next open fails with EMFILE.
+class NoMoreFiles {
+ public:
+  NoMoreFiles() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int next = ::open("/dev/null", O_RDONLY);
+    ::close(next);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(next);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoMoreFiles() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
+  auto dir = tmp.path() / "job";
+  write_bytes(dir / "picture.err", "x");
+  InDir in(dir);
+  FileSystem files;
+  {
+    NoMoreFiles limit;
+    EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 67);
+  }
+  fs::create_symlink("loop.err", dir / "loop.err");
+  EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 75) << "an entry that cannot be looked at";
+  fs::remove(dir / "loop.err");
+  fs::create_symlink("nothing", dir / "gone.err");
+  EXPECT_EQ(files.list("*.ERR").size(), 1u) << "a link to nothing is no plain file";
 }
 
 TEST_F(FileSystemTest, ArgumentPaths) {
