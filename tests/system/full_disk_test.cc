@@ -1,23 +1,26 @@
 // A write that finds the disk full: error 61, and the channel is closed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/errors.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 #include "system/files.h"
 
 namespace tarvo {
 namespace {
 
 using testing::error_of;
+using testing::FileSizeLimit;
+using testing::TempDir;
 
 TEST(FullDisk, AWriteThatFindsTheDiskFullClosesTheChannel) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir tmp;
+  FileSizeLimit full(100000);
   for (Mode mode : {Mode::Output, Mode::Append}) {
     SCOPED_TRACE(mode == Mode::Output ? "writing" : "appending");
     FileSystem names;
     Files files(names);
-    files.open(1, "/dev/full", mode);
+    files.open(1, (tmp.path() / "full.txt").string(), mode);
     // However much the channel holds back, the disk is full by the time it is closed.
     const std::string block(4096, 'x');
     int error = 0;
