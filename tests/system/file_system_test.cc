@@ -9,10 +9,12 @@
 
 #include "support/errors.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace tarvo {
 namespace {
 
+using testing::as_unprivileged_user;
 using testing::error_of;
 using testing::InDir;
 using testing::TempDir;
@@ -133,6 +135,10 @@ TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
     NoMoreFiles limit;
     EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 67);
   }
+  fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  EXPECT_EQ(as_unprivileged_user([&] { return error_of([&] { FileSystem().list("*.ERR"); }); }), 75)
+      << "a directory that may not be read (mode 0333 to the job)";
   fs::create_symlink("loop.err", dir / "loop.err");
   EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 75) << "an entry that cannot be looked at";
   fs::remove(dir / "loop.err");
