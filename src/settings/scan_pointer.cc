@@ -14,10 +14,13 @@ void read_scan_pointer(RunState& state, Platform& p) {
   state.start_pointer = state.scan_pointer;
 }
 
+// The parts and correction files of the scan reach the disk before the pointer passes their
+// messages, and the pointer file is replaced whole: a power loss or a failed write never
+// leaves a pointer past parts that were lost, nor an empty pointer file.
 void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
-  p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.ptr", Mode::Output);
-  p.files.write_line(kMainChannel, printed(state.scan_pointer));
+  p.disk.flush();
+  p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.ptr", printed(state.scan_pointer) + "\r\n");
 }
 
 }  // namespace tarvo

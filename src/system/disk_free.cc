@@ -2,6 +2,7 @@
 #include "system/disk_free.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -16,6 +17,9 @@ float HostDiskSpace::free_space() {
   long double bytes = static_cast<long double>(fs.f_bavail) * static_cast<long double>(fs.f_frsize);
   return static_cast<float>(bytes);
 }
+
+// One sync for all the files of a section, where a sync of each would cost a disk wait each.
+void HostDiskSpace::flush() { ::sync(); }
 
 int64_t free_kilobytes(float bytes) {
   double whole = std::nearbyint(static_cast<double>(bytes));

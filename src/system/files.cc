@@ -15,6 +15,7 @@
 #include "system/host_error.h"
 #include "system/line_reading.h"
 #include "system/regular_file.h"
+#include "system/whole_file.h"
 
 namespace tarvo {
 
@@ -234,6 +235,14 @@ bool Files::at_end(int channel) {
   Channel& c = get(channel);
   if (c.mode != Mode::Input) fail(Error::BadFileMode);
   return c.in->at_end();
+}
+
+void Files::save_whole(const std::string& name, const std::string& text) {
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
+  std::string host = fs_.file_path(name, false);
+  if (open_on(host)) fail(Error::FileAlreadyOpen);
+  replace_whole(host, text);
+  fs_.created(host);
 }
 
 std::string_view Files::record(int channel, int64_t number) {

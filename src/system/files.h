@@ -43,6 +43,9 @@ class Files {
   double read_number(int channel);
   bool at_end(int channel);
 
+  // Replaces a file with the text as a whole: any failure leaves the old file usable.
+  void save_whole(const std::string& name, const std::string& text);
+
   // Zero bytes past the end. Records are read in blocks: the view holds until the next
   // record of the channel is asked for.
   std::string_view record(int channel, int64_t number);

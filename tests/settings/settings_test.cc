@@ -3,6 +3,7 @@
 #include "settings/scan_pointer.h"
 #include "settings/settings_file.h"
 #include "support/errors.h"
+#include "support/file_size_limit.h"
 #include "support/platform_fixture.h"
 
 namespace tarvo::testing {
@@ -66,6 +67,31 @@ TEST_F(SettingsTest, ScanPointerReadAndSaved) {
     EXPECT_EQ(read_bytes(at("tarvo.ptr")), text);
     EXPECT_EQ(state.scan_pointer, value);
   }
+}
+
+TEST_F(SettingsTest, ScanPointerSaveThatFailsLeavesTheOldFile) {
+  state.setting(Setting::JobDir) = tmp.path().string();
+  write_bytes(at("tarvo.ptr"), " 0 \r\n");
+  {
+    FileSizeLimit full(3);
+    EXPECT_EQ(error_of([&] { save_scan_pointer(state, p, 805); }), 61);
+    files.close_all();
+  }
+  EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 0 \r\n") << "still read as 0 by the next run";
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1)
+      << "no temporary file stays behind";
+}
+
+TEST_F(SettingsTest, ThePartsReachTheDiskBeforeThePointerMoves) {
+  state.setting(Setting::JobDir) = tmp.path().string();
+  write_bytes(at("tarvo.ptr"), " 0 \r\n");
+  std::string pointer_when_flushed;
+  disk.on_flush = [&] { pointer_when_flushed = read_bytes(at("tarvo.ptr")); };
+  save_scan_pointer(state, p, 805);
+  files.close_all();
+  EXPECT_EQ(disk.flushes, 1) << "one flush for all the files of the scan";
+  EXPECT_EQ(pointer_when_flushed, " 0 \r\n");
+  EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 805 \r\n");
 }
 
 }  // namespace
