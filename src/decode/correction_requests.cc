@@ -1,25 +1,54 @@
 // ERR files matched to senders through the part reference file, then deleted.
 #include "decode/correction_requests.h"
 
+#include <optional>
+#include <vector>
+
+#include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
 #include "settings/part_reference.h"
 #include "state/channels.h"
 #include "state/progress_screen.h"
 #include "system/file_list.h"
+#include "system/text.h"
 
 namespace tarvo {
 
+bool is_error_report(const std::string& err_name, const std::string& first_line,
+                     const std::string& second_line) {
+  const std::string start = " go_text. ";
+  return first_line.compare(0, start.size(), start) == 0 &&
+         text::upper(text::trim_trailing(first_line.substr(start.size()))) == text::upper(err_name) &&
+         second_line.compare(0, 19, "7PLUS error report:") == 0;
+}
+
 namespace {
+
+// The ERR file's lines when it is the decoder's error report for that file; none when it
+// is some other file of that name (a station's file decoded as EVIL.ERR, for one).
+std::optional<std::vector<std::string>> error_report_lines(Platform& p, const std::string& err_name) {
+  std::vector<std::string> lines;
+  p.files.open(kCopyChannel, err_name, Mode::Input);
+  while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
+    lines.push_back(p.files.read_line(kCopyChannel));
+  if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
+    p.files.close(kCopyChannel);
+    return std::nullopt;
+  }
+  while (!p.files.at_end(kCopyChannel)) lines.push_back(p.files.read_line(kCopyChannel));
+  p.files.close(kCopyChannel);
+  return lines;
+}
 
 void post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {
+  auto err_lines = error_report_lines(p, err_name);
+  if (!err_lines) return;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
   Message report{sender, bbs, "Error report : " + err_name,
                  {"", "Hello OM,", "", "Please be so kind to send a correction file to :",
                   bbs + " @ " + bbs, ""}};
-  p.files.open(kCopyChannel, err_name, Mode::Input);
-  while (!p.files.at_end(kCopyChannel)) report.body.push_back(p.files.read_line(kCopyChannel));
-  p.files.close(kCopyChannel);
+  for (const std::string& line : *err_lines) append_copied_line(report.body, line);
   report.body.push_back("");
   report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);

@@ -1,10 +1,19 @@
 // Section 7: an error report to the sender of every file the decoder could not complete.
 #pragma once
 
+#include <string>
+
 #include "state/run_state.h"
 #include "system/platform.h"
 
 namespace tarvo {
+
+// Whether an ERR file is the decoder's error report for that file: its first line is
+// " go_text. " and the file's own name (letter case not counting), its second begins
+// "7PLUS error report:". Only such files are answered: any other file of that name came
+// from elsewhere, such as a station's file the decoder wrote as EVIL.ERR.
+bool is_error_report(const std::string& err_name, const std::string& first_line,
+                     const std::string& second_line);
 
 // From the ERR files in the current directory; they stay there for delete_error_files.
 void send_error_reports(RunState& state, Platform& p);

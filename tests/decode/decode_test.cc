@@ -60,7 +60,8 @@ TEST_F(DecodeTest, CommandLineLimit) {
 TEST_F(DecodeTest, ReportsGoToTheFirstMatchingSender) {
   write_bytes(tmp.path() / "tarvo.ref",
               "\"ICT\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"picture\",\"QQ3EF\"\r\n");
-  write_bytes(tmp.path() / "decoded" / "picture.err", " go_text. PICTURE.ERR\nline two\n");
+  write_bytes(tmp.path() / "decoded" / "picture.err",
+              " go_text. PICTURE.ERR\n7PLUS error report: PICTURE.GIF 08A 20000\n");
   write_bytes(tmp.path() / "decoded" / "other.err", "");
   state.setting(Setting::BbsCall) = "QQ0BBS";
   state.setting(Setting::ImportFile) = (tmp.path() / "mail.in").string();
@@ -70,13 +71,37 @@ TEST_F(DecodeTest, ReportsGoToTheFirstMatchingSender) {
   EXPECT_EQ(read_bytes(tmp.path() / "mail.in"),
             "SP QQ1AB < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
             "Please be so kind to send a correction file to :\r\nQQ0BBS @ QQ0BBS\r\n\r\n"
-            " go_text. PICTURE.ERR\r\nline two\r\n\r\n73's from QQ0BBS_BBS\r\n/EX\r\n");
+            " go_text. PICTURE.ERR\r\n7PLUS error report: PICTURE.GIF 08A 20000\r\n\r\n"
+            "73's from QQ0BBS_BBS\r\n/EX\r\n");
   EXPECT_EQ(state.error_report_count, 1);
   EXPECT_EQ(screen.row(6), "PICTURE.ERR to QQ1AB");
   std::string tmp_dir = tmp.path().string();
   EXPECT_EQ(runner.ran, (std::vector<std::string>{
                             "DEL " + tmp_dir + "\\TARVO.REF @ " + tmp_dir + "/decoded",
                             "DEL *.ERR @ " + tmp_dir + "/decoded"}));
+}
+
+TEST(ErrorReportFile, OnlyTheDecodersReportForThatFile) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* first;
+    const char* second;
+    bool report;
+  } cases[] = {
+      {"the decoder's report", "PICTURE.ERR", " go_text. PICTURE.ERR", "7PLUS error report: PICTURE.GIF 08A", true},
+      {"its name in any letter case", "PICTURE.ERR", " go_text. picture.err  ", "7PLUS error report:", true},
+      {"another file's name", "PICTURE.ERR", " go_text. OTHER.ERR", "7PLUS error report: X", false},
+      {"a name that only begins alike", "PICTURE.ERR", " go_text. PICTURE.ERRX", "7PLUS error report: X", false},
+      {"no blank in front", "PICTURE.ERR", "go_text. PICTURE.ERR", "7PLUS error report: X", false},
+      {"no report line", "PICTURE.ERR", " go_text. PICTURE.ERR", "7PLUS correction: X", false},
+      {"report line in small letters", "PICTURE.ERR", " go_text. PICTURE.ERR", "7plus error report: X", false},
+      {"nothing", "PICTURE.ERR", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(is_error_report(c.name, c.first, c.second), c.report);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
             std::string::npos);
 }
 
+// The decoder's report for stem.ERR, reduced to the two lines that make it one.
+std::string err_report_of(const std::string& upper_stem) {
+  return " go_text. " + upper_stem + ".ERR\r\n7PLUS error report: " + upper_stem + ".TXT 08A 1000\r\n";
+}
+
 TEST(Decode, MatchingByBaseNameInsideTheErrName) {
   struct Case {
     const char* what;
@@ -35,9 +40,10 @@ TEST(Decode, MatchingByBaseNameInsideTheErrName) {
     std::string err_stems;
     std::string reports;
   } cases[] = {
-      {"part of a longer name", {{"TEST.TXT", "QQ1AB"}}, "mytest", error_report("QQ1AB", "MYTEST.ERR", "")},
+      {"part of a longer name", {{"TEST.TXT", "QQ1AB"}}, "mytest",
+       error_report("QQ1AB", "MYTEST.ERR", err_report_of("MYTEST"))},
       {"first record decides", {{"TE.TXT", "QQ1AB"}, {"TEST.TXT", "QQ2CD"}}, "test",
-       error_report("QQ1AB", "TEST.ERR", "")},
+       error_report("QQ1AB", "TEST.ERR", err_report_of("TEST"))},
       {"small letters never match the listing's capitals", {{"test.txt", "QQ1AB"}}, "test", ""},
       {"no record for the ERR file", {{"OTHER.TXT", "QQ1AB"}}, "nomatch", ""},
   };
@@ -48,14 +54,36 @@ TEST(Decode, MatchingByBaseNameInsideTheErrName) {
     for (const auto& [name, sender] : c.parts)
       bbs.add_message(n++, sender, " go_7+. 001 of 001 " + name + "  0001000\r\n");
     std::string stems = c.err_stems;
-    write_bytes(bbs.root() / "empty.err", "");
+    std::string report = err_report_of(stems == "mytest" ? "MYTEST" : stems == "test" ? "TEST" : "NOMATCH");
+    write_bytes(bbs.root() / "report.err", report);
     // The stand-in fails on the named stems; ERR files for other names are laid out by hand.
-    if (stems == "mytest" || stems == "nomatch") write_bytes(bbs.decoded() / (stems + ".err"), "");
-    bbs.run({{"STANDIN_ERR_STEMS", stems}, {"STANDIN_ERR_FILE", (bbs.root() / "empty.err").string()}});
+    if (stems == "mytest" || stems == "nomatch") write_bytes(bbs.decoded() / (stems + ".err"), report);
+    bbs.run({{"STANDIN_ERR_STEMS", stems}, {"STANDIN_ERR_FILE", (bbs.root() / "report.err").string()}});
     EXPECT_EQ(reports_in(bbs), c.reports);
     for (auto& e : fs::directory_iterator(bbs.decoded()))
       EXPECT_NE(e.path().extension(), ".err") << "every ERR file is deleted";
   }
+}
+
+TEST(Decode, AForgedErrFileArrivesAsOneErrorReportAndNothingElse) {
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 EVIL.ERR  0001000\r\n");
+  // What a station can have the decoder write as EVIL.ERR: a report's first lines, then
+  // message ends and new messages in the BBS's import form, one of them at column 80.
+  std::string forged = " go_text. EVIL.ERR\r\n7PLUS error report: X\r\n/EX\r\nSP QQ0SYS < QQ0BBS\r\n"
+                       "Forged\r\nfrom the BBS\r\n/EX\r\n" + std::string(79, ' ') + "/AB\r\n";
+  write_bytes(bbs.root() / "forged", forged);
+  // A file of that name that is no error report at all gets no report.
+  write_bytes(bbs.decoded() / "list.err", "SP QQ0SYS < QQ0BBS\r\n");
+  bbs.add_message(2, "QQ2CD", " go_7+. 001 of 001 LIST.TXT  0001000\r\n");
+  bbs.run({{"STANDIN_ERR_STEMS", "evil"}, {"STANDIN_ERR_FILE", (bbs.root() / "forged").string()}});
+  EXPECT_EQ(reports_in(bbs),
+            error_report("QQ1AB", "EVIL.ERR",
+                         " go_text. EVIL.ERR\r\n7PLUS error report: X\r\n /EX\r\nSP QQ0SYS < QQ0BBS\r\n"
+                         "Forged\r\nfrom the BBS\r\n /EX\r\n" + std::string(79, ' ') + "\r\n /AB\r\n"));
+  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of ERR files sended :  1 \r\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(bbs.decoded() / "list.err")) << "deleted with the others";
 }
 
 TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {

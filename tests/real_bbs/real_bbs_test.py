@@ -186,6 +186,8 @@ def main():
             ("SB 7PLUS @ WW < N1ABC", "PICTURE.GIF 2/3 (7PLUS)", part("7plus/bbs_msgs/picture.p02")),
             ("SB 7PLUS @ WW < N1ABC", "PICTURE.GIF 3/3 (7PLUS)", part("7plus/damaged/parts_in/picture.p03")),
             ("SP N0SYS < N2DEF", "Plain message", b"Hello sysop.\r\n"),
+            # A station's 7PLUS file named EVIL.ERR: the part the job collects for it.
+            ("SB 7PLUS @ WW < N3EVL", "EVIL.ERR (7PLUS)", b" go_7+. 001 of 001 EVIL.ERR  0000100\r\n"),
         ]
         with open(bbs.import_file, "wb") as f:
             for address, title, body in messages:
@@ -211,6 +213,15 @@ def main():
                                "X:\\FBB\\MAIL", "X:\\FBB\\MAIL\\MAIL.IN", job, "7", "Y"]) + "\n")
         with open(os.path.join(job, "tarvo.ptr"), "w") as f:
             f.write("0\n")
+        # What the decoder writes for that station's file: a decoded EVIL.ERR that begins
+        # like an error report and then holds message ends and new messages in the import
+        # form, one at column 80 of a long line. The BBS must file one error report for it
+        # and nothing else.
+        with open(os.path.join(job, "decoded", "evil.err"), "wb") as f:
+            f.write(b" go_text. EVIL.ERR\r\n7PLUS error report: EVIL.ERR 001 100\r\n"
+                    b"/EX\r\nSP N0SYS < N0BBS\r\nForged private\r\nfrom the sysop\r\n/EX\r\n"
+                    b"SB ALL @ WW < N0BBS\r\nForged bulletin\r\nfrom the BBS\r\n/AB\r\n" +
+                    b" " * 79 + b"/EX\r\nSP N0SYS < N0BBS\r\nForged at column 80\r\n/EX\r\n")
         # The BBS is held still while tarvo runs, so its postings can be read as written.
         daemon = bbs.processes[-1]
         daemon.send_signal(signal.SIGSTOP)
@@ -224,26 +235,29 @@ def main():
         screen = run.stdout.decode(errors="replace")
         assert run.returncode == 0 and "All done. 73's..." in screen, screen
         log = open(os.path.join(job, "tarvo.log"), "rb").read()
-        assert b"Number of 7+ files found   :  3 \r\n" in log, log
-        assert b"Number of ERR files sended :  1 \r\n" in log, log
+        assert b"Number of 7+ files found   :  4 \r\n" in log, log
+        assert b"Number of ERR files sended :  2 \r\n" in log, log
 
         posted = postings(open(bbs.import_file, "rb").read())
-        assert [p[0] for p in posted] == ["SP N1ABC < N0BBS", "SP N0SYS < TARVO"], posted
+        assert sorted(p[0] for p in posted) == ["SP N0SYS < TARVO", "SP N1ABC < N0BBS", "SP N3EVL < N0BBS"], posted
         assert not os.path.exists(os.path.join(bbs.mail, "mail.lck"))
         daemon.send_signal(signal.SIGCONT)
         wait_for("the BBS to import tarvo's postings",
-                 lambda: not os.path.exists(bbs.import_file) and len(records(dirmes)) >= len(before) + 2)
+                 lambda: not os.path.exists(bbs.import_file) and len(records(dirmes)) >= len(before) + 3)
         after = records(dirmes)[len(before):]
+        assert len(after) == 3 and not any("Forged" in r["title"] for r in after), after
         by_title = {r["title"]: r for r in after}
         report = by_title.get("Error report : PICTURE.ERR")
         assert report and report["to"] == "N1ABC" and report["sender"] == "N0BBS", after
+        forged = by_title.get("Error report : EVIL.ERR")
+        assert forged and forged["to"] == "N3EVL" and forged["sender"] == "N0BBS", after
         job_report = [r for r in after if r["title"].startswith("TARVO Job Report ")]
         assert job_report and job_report[0]["to"] == "N0SYS" and job_report[0]["sender"] == "TARVO", after
         for address, title, body in posted:
-            record = report if title.startswith("Error report") else job_report[0]
+            record = by_title.get(title) or job_report[0]
             filed = open(bbs.message_file(record["number"]), "rb").read()
             assert filed == body, (title, filed, body)
-        print("the BBS filed the error report and the job report as tarvo wrote them")
+        print("the BBS filed the error reports and the job report as tarvo wrote them, nothing more")
         return 0
     finally:
         bbs.stop()

@@ -1,0 +1,20 @@
+// Copied lines come from stations on the air: a line of theirs read as "/EX" would end the
+// message there, and whatever followed would be filed as new messages in anyone's name.
+#include "bbsmail/copied_lines.h"
+
+namespace tarvo {
+
+void append_copied_line(std::vector<std::string>& body, const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '\x1a' || c == '\0') continue;
+    if (c == '/' && out.size() % kBbsPieceWidth == 0) {
+      if (!out.empty()) body.push_back(std::move(out));
+      out = " ";
+    }
+    out += c;
+  }
+  body.push_back(std::move(out));
+}
+
+}  // namespace tarvo
