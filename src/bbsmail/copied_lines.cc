@@ -9,12 +9,12 @@ void append_copied_line(std::vector<std::string>& body, const std::string& line)
   for (char c : line) {
     if (c == '\x1a' || c == '\0') continue;
     if (c == '/' && out.size() % kBbsPieceWidth == 0) {
-      if (!out.empty()) body.push_back(std::move(out));
-      out = " ";
+      if (!out.empty()) body.push_back(out);
+      out.assign(1, ' ');
     }
     out += c;
   }
-  body.push_back(std::move(out));
+  body.push_back(out);
 }
 
 }  // namespace tarvo
