@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "system/error.h"
+#include "system/handles.h"
 #include "system/host_error.h"
 
 namespace tarvo {
@@ -27,22 +28,13 @@ int open_regular_file(const std::string& host, int flags, LastLink last_link) {
       fail(Error::PathFileAccess);
     return -1;
   }
+  UniqueFd held(fd);  // closed again on every refusal and failure below
   struct stat st;
-  int failure = 0;
-  if (::fstat(fd, &st) != 0) {
-    failure = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail(Error::PathFileAccess);
-  } else if (truncate && ::ftruncate(fd, 0) != 0) {
-    failure = errno;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    failure = errno;
-  }
-  if (failure != 0) {
-    ::close(fd);
-    fail_host(failure);
-  }
+  if (::fstat(fd, &st) != 0) fail_host(errno);
+  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
+  if (truncate && ::ftruncate(fd, 0) != 0) fail_host(errno);
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_host(errno);
+  held.release();
   return fd;
 }
 
