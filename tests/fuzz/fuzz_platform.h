@@ -27,7 +27,7 @@ struct FuzzPlatform {
     } catch (const BasicError&) {
     }
     for (auto& e : testing::fs::directory_iterator(parts())) testing::fs::remove_all(e.path());
-    names.drop_caches();
+    names.after_command();  // the files went behind the name index's back
   }
 
   static bool enter(const testing::fs::path& job) {
