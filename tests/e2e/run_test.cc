@@ -137,7 +137,7 @@ TEST(ErrorTrap, FifosWhereTheJobReadsOrWritesEndTheRunWithError75) {
   struct Case {
     const char* what;
     std::function<fs::path(BbsTree&)> fifo;
-    std::string notice;  // empty: the notice cannot be posted either
+    std::string notice;  // empty: nothing can be posted, it waits in the outbox
   } cases[] = {
       {"scan pointer file", [](BbsTree& b) { return b.job() / "tarvo.ptr"; }, notice("75", "2", "")},
       {"message directory", [](BbsTree& b) { return b.dirmes(); },
@@ -153,9 +153,9 @@ TEST(ErrorTrap, FifosWhereTheJobReadsOrWritesEndTheRunWithError75) {
     auto r = bbs.run();
     EXPECT_EQ(r.status, 0);
     if (c.notice.empty()) {
-      EXPECT_NE(r.output.find("\nPath/File access error (error trap: posting the error notice)\n"),
-                std::string::npos)
-          << r.output;
+      EXPECT_NE(r.errors.find("(the import file: error 75, Path/File access error)"), std::string::npos)
+          << r.errors;
+      EXPECT_TRUE(fs::exists(bbs.job() / "tarvo.out"));
     } else {
       EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
     }
