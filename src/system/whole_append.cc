@@ -11,6 +11,7 @@
 #include "system/error.h"
 #include "system/handles.h"
 #include "system/host_error.h"
+#include "system/regular_file.h"
 
 namespace tarvo {
 
@@ -18,11 +19,8 @@ namespace {
 
 // A regular file only: a FIFO there would hang the run.
 UniqueFd open_regular(const std::string& host_path, int flags) {
-  UniqueFd fd(::open(host_path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  UniqueFd fd(open_regular_file(host_path, flags));
   if (!fd) fail_host(errno);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) fail_host(errno);
-  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
   return fd;
 }
 
