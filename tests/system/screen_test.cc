@@ -56,9 +56,9 @@ TEST(Screen, WrappingRules) {
 
 TEST(Screen, CursorOutsideTheScreenIsError5) {
   Screen s(Screen::Output::None);
-  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
-    SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
-    EXPECT_EQ(error_of([&] { s.locate(row, column); }), 5);
+  for (auto spot : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+    SCOPED_TRACE(std::to_string(spot.first) + "," + std::to_string(spot.second));
+    EXPECT_EQ(error_of([&] { s.locate(spot.first, spot.second); }), 5);
   }
   EXPECT_EQ(error_of([&] { s.locate(25, 80); }), 0);
 }
