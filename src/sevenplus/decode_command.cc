@@ -327,7 +327,10 @@ int decode_command(const Command& c) {
     } else {
       rc = kExitIncomplete;
     }
-    if (rc == kExitStampDiffers) {
+    // Asked for by name, a correction from another original is answered with its exit
+    // code alone. Beside the parts it may be a leftover of an older file of this name, so
+    // the lines still missing are listed all the same: otherwise nobody is ever asked.
+    if (rc == kExitStampDiffers && arg.is_correction()) {
       remove_file(err_name);
     } else {
       replace_file(err_name, format_error_report(error_report(*file, arg.stem)), -1);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "corpus.h"
@@ -42,8 +43,10 @@ class SevenplusRoad : public ::testing::Test {
   }
   // Encodes `data` as `name` and stores the parts in parts/ under upper-case names, as
   // the job stores them from messages.
-  void send(const std::string& name, const std::string& data, std::vector<std::string> args = {}) {
+  void send(const std::string& name, const std::string& data, std::vector<std::string> args = {},
+            std::chrono::hours older = {}) {
     write("orig", name, data);
+    fs::last_write_time(path("orig", name), fs::last_write_time(path("orig", name)) - older);
     args.insert(args.begin(), name);
     args.push_back("-y");
     ASSERT_EQ(sevenplus("orig", args), 0);
@@ -157,6 +160,31 @@ TEST_F(SevenplusRoad, NoErrorReportOutlivesACompleteDecode) {
   write("parts", "TEST.COR", correction_for("test.err", "TEST.BIN", data));
   EXPECT_EQ(decode("TEST.P01"), 0);
   EXPECT_FALSE(files("decoded").count("test.err"));
+}
+
+TEST_F(SevenplusRoad, ACorrectionLeftFromAnOlderFileOfTheNameDoesNotSilenceTheReport) {
+  const std::string old_data = bytes(9000, 4), new_data = bytes(9000, 5);
+  send("TEST.BIN", old_data, {}, std::chrono::hours(24 * 7));
+  garble("TEST.P02", 0);
+  ASSERT_EQ(decode("TEST.P01"), 11);
+  const std::string stale = correction_for("test.err", "TEST.BIN", old_data);
+  for (const auto& [f, text] : files("parts")) fs::remove(path("parts", f));
+  fs::remove(path("decoded", "test.err"));
+
+  // Next week's file of the same name and size, its parts purged in between but not the
+  // correction that arrived too late for them.
+  send("TEST.BIN", new_data);
+  garble("TEST.P02", 0);
+  write("parts", "TEST.COR", stale);
+  EXPECT_EQ(decode("TEST.P01"), 18);
+  ASSERT_TRUE(files("decoded").count("test.err")) << "the sender of the new file is asked";
+  EXPECT_EQ(decode("TEST.COR"), 18);
+  EXPECT_FALSE(files("decoded").count("test.err")) << "asked for by name, the exit code says it";
+
+  ASSERT_EQ(decode("TEST.P01"), 18);
+  write("parts", "TEST.COR", stale + correction_for("test.err", "TEST.BIN", new_data));
+  EXPECT_EQ(decode("TEST.P01"), 0);
+  EXPECT_EQ(read("decoded", "TEST.BIN"), new_data);
 }
 
 TEST_F(SevenplusRoad, AnExistingFileIsReplacedOnlyWithY) {
