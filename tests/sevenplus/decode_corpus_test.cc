@@ -170,10 +170,10 @@ void run_step(const Step& r) {
     }
   }
   if (d && d->replace) {
-    std::string spec = d->replace;
-    auto slash = spec.find('/'), eq = spec.find('=');
-    before[spec.substr(0, slash)][spec.substr(slash + 1, eq - slash - 1)] =
-        corpus::case_file(r.case_name, spec.substr(eq + 1));
+    std::string replacement = d->replace;
+    auto slash = replacement.find('/'), eq = replacement.find('=');
+    before[replacement.substr(0, slash)][replacement.substr(slash + 1, eq - slash - 1)] =
+        corpus::case_file(r.case_name, replacement.substr(eq + 1));
   }
   before["parts"];
   before["decoded"];
