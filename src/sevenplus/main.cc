@@ -1,6 +1,7 @@
 // The 7plus command: encodes files into 7PLUS parts, makes correction files from error
 // reports, and decodes parts.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "sevenplus/command.h"
@@ -9,18 +10,29 @@
 
 namespace {
 
-void usage() {
-  std::fputs(
-      "usage: 7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
-      "       7plus NAME.ERR [DIR]\n"
-      "       7plus DIR/NAME.P01 | NAME.7PL | NAME.COR [-y] [-k]\n",
-      stderr);
-}
+const char* kUsage =
+    "usage: 7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
+    "       7plus NAME.ERR [DIR]\n"
+    "       7plus DIR/NAME.P01 | NAME.7PL | NAME.COR [-y] [-k]\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace sevenplus;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs("7plus - encodes files into 7PLUS parts for sending over packet radio, decodes\n"
+               "them, and makes and applies correction files for damaged lines.\n\n",
+               stdout);
+    std::fputs(kUsage, stdout);
+    std::fputs("\nSee 7plus(1) for the options and exit codes.\n", stdout);
+    return kExitOk;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("7plus (tarvo) %s\n", SEVENPLUS_VERSION);
+    return kExitOk;
+  }
   try {
     Command c = parse_command(argc, argv);
     switch (action_of(c)) {
@@ -28,7 +40,7 @@ int main(int argc, char** argv) {
       case Action::MakeCorrection: return correction_command(c);
       case Action::Decode: return decode_command(c);
       case Action::Extract:
-        throw Failure(kExitUsage, "This build of 7plus does not decode.");
+        throw Failure(kExitUsage, "-x is not needed: give the joined file itself to decode it.");
     }
   } catch (const Failure& f) {
     std::fprintf(stderr, "7plus: %s\n", f.what());
