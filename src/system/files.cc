@@ -27,6 +27,16 @@ FileId id_of(const struct stat& st) {
 
 constexpr size_t kOutputBlock = 65536;
 
+// Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
+int cut_to_written(int fd, int64_t written, int64_t stale) {
+  if (written >= stale && written != 0) return 0;
+  int r;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(written));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
 // Appending starts at the first end-of-file mark among the last 128 bytes, else at the
 // end; every seek is checked, so a file that cannot be positioned fails with its number.
 void seek_to_append(int fd) {
@@ -50,6 +60,7 @@ void seek_to_append(int fd) {
 Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
+    if (c->mode == Mode::Output) cut_to_written(c->fd.get(), c->written, c->stale);
     c->fd.reset();
   }
 }
@@ -108,7 +119,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
       c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
       break;
     case Mode::Output:
-      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT | O_TRUNC, last_link));
+      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link));
       break;
     case Mode::Append:
       c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
@@ -123,7 +134,12 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   }
   if (!c->fd) fail_host(errno);
   struct stat st;
-  if (::fstat(c->fd.get(), &st) == 0) c->id = id_of(st);
+  if (::fstat(c->fd.get(), &st) == 0) {
+    c->id = id_of(st);
+    c->stale = st.st_size;
+  } else {
+    c->stale = INT64_MAX;  // length unknown: cut whatever was there
+  }
   if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) seek_to_append(c->fd.get());
@@ -155,6 +171,7 @@ void Files::flush(Channel& c) {
       fail_host(e);
     }
     done += static_cast<size_t>(n);
+    c.written += n;
   }
   c.pending.clear();
 }
@@ -167,6 +184,10 @@ void Files::close(int channel) {
     if (c.mode != Mode::Input) flush(c);
   } catch (const BasicError& e) {
     failure = e.error();
+  }
+  if (c.mode == Mode::Output) {
+    int e = cut_to_written(c.fd.get(), c.written, c.stale);
+    if (e != 0 && failure == Error::None) failure = error_for_host(e);
   }
   if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
     failure = error_for_host(errno);
@@ -195,6 +216,7 @@ void Files::write(int channel, std::string_view text) {
       flush(c);
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
+      if (gone->mode == Mode::Output) cut_to_written(gone->fd.get(), gone->written, gone->stale);
       gone->fd.reset();  // a write that finds the disk full closes that file
       throw;
     }

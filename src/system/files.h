@@ -62,6 +62,8 @@ class Files {
     std::string host;
     FileId id;
     std::string pending;
+    int64_t written = 0;
+    int64_t stale = 0;  // length of the earlier file an output channel overwrites
     std::unique_ptr<ByteSource> in;
     int record_length = 128;
     std::unique_ptr<char[]> block;  // whole records from block_at on

@@ -42,6 +42,28 @@ TEST_F(FilesTest, WritingEmptiesAndCreatesInLowerCase) {
   EXPECT_EQ(read_bytes(at("new.txt")), "line\r\nno end");
 }
 
+TEST_F(FilesTest, ARewriteLeavesExactlyTheNewBytesUnderTheExistingSpelling) {
+  const std::string old(5000, 'o');
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"shorter", "new\r\n"},
+      {"as long", std::string(5000, 'n')},
+      {"longer, past one output block", std::string(70000, 'n')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(at("Part.P01"), old);
+    files.open_no_link(1, "PART.P01", Mode::Output);
+    files.write(1, c.text);
+    files.close(1);
+    EXPECT_EQ(read_bytes(at("Part.P01")), c.text);
+    EXPECT_FALSE(fs::exists(at("part.p01")));
+  }
+}
+
 TEST_F(FilesTest, AppendingStartsAtAMarkInTheLast128Bytes) {
   struct Case {
     const char* what;

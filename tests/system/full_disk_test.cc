@@ -33,5 +33,24 @@ TEST(FullDisk, AWriteThatFindsTheDiskFullClosesTheChannel) {
   }
 }
 
+TEST(FullDisk, ARewriteCutShortByAFullDiskKeepsNoneOfTheEarlierFile) {
+  TempDir tmp;
+  const auto path = tmp.path() / "part.p01";
+  testing::write_bytes(path, std::string(150000, 'o'));
+  FileSystem names;
+  Files files(names);
+  files.open(1, path.string(), Mode::Output);
+  {
+    FileSizeLimit full(100000);
+    int error = 0;
+    for (int i = 0; i < 64 && error == 0; ++i)
+      error = error_of([&] { files.write(1, std::string(4096, 'n')); });
+    EXPECT_EQ(error, 61);
+  }
+  const std::string left = testing::read_bytes(path);
+  EXPECT_LE(left.size(), 100000u);
+  EXPECT_EQ(left.find('o'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvo
