@@ -94,6 +94,9 @@ class World:
                 os.remove(self.path(f))
         with open(self.path("tarvo/tarvo.ptr"), "w") as ptr:
             ptr.write(f"{self.pointer}\n")
+        # On a BBS the waiting files were written long before the run: the job's one sync
+        # must not pay for the world just written.
+        os.sync()
 
     def check_completed(self, screen):
         problems = []
@@ -162,7 +165,10 @@ class Runner:
 
     def job(self, world):
         world.reset()
-        env = {"TARVO_DRIVE_C": world.root, "PATH": world.path("bin") + ":/usr/bin:/bin", "LANG": "C"}
+        # The world's own stand-ins, not the programs bundled with the job: the clock is
+        # for the job alone.
+        env = {"TARVO_DRIVE_C": world.root, "TARVO_PROGRAMS": world.path("bin"),
+               "PATH": "/usr/bin:/bin", "LANG": "C"}
         report = world.path("usage.txt")
         screen = world.path("screen.txt")
         with open(screen, "wb") as out:
