@@ -2,6 +2,7 @@
 #include "bbsmail/outbox.h"
 
 #include "bbsmail/import_message.h"
+#include "system/file_system.h"
 #include "system/lock_file.h"
 #include "system/mail_lock.h"
 #include "system/standard_error.h"
@@ -13,9 +14,7 @@ namespace tarvo {
 namespace {
 
 std::string lock_path_for(const std::string& import_host) {
-  auto at = import_host.find_last_of('/');
-  std::string dir = at == std::string::npos ? "." : (at == 0 ? "/" : import_host.substr(0, at));
-  return dir + "/mail.lck";
+  return join_host(host_dir_of(import_host), "mail.lck");
 }
 
 // What a lock holds, fit for one line: a pid, or a few printable characters.

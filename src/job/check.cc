@@ -10,6 +10,7 @@
 #include "settings/settings_file.h"
 #include "state/run_state.h"
 #include "system/command.h"
+#include "system/file_system.h"
 #include "system/host_probe.h"
 #include "system/mail_lock.h"
 #include "system/number_form.h"
@@ -213,7 +214,7 @@ class Checker {
             " (postings would wait in the outbox)");
       return;
     }
-    std::string dir = host.substr(0, host.find_last_of('/') == 0 ? 1 : host.find_last_of('/'));
+    std::string dir = host_dir_of(host);
     if (is_regular_file(host))
       note(setting(Setting::ImportFile) + " is " + host);
     else

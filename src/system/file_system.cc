@@ -23,13 +23,13 @@ std::string join_host(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-namespace {
-
-std::string parent_of(const std::string& dir) {
-  if (dir == "/") return dir;
-  auto at = dir.find_last_of('/');
-  return at == 0 ? "/" : dir.substr(0, at);
+std::string host_dir_of(const std::string& path) {
+  auto at = path.find_last_of('/');
+  if (at == std::string::npos) return ".";
+  return at == 0 ? "/" : path.substr(0, at);
 }
+
+namespace {
 
 bool is_dir(const std::string& host) {
   struct stat st;
@@ -211,15 +211,15 @@ std::optional<std::string> FileSystem::find_entry(const std::string& dir, const 
 }
 
 void FileSystem::created(const std::string& host_path) {
-  auto at = host_path.find_last_of('/');
-  auto it = cache_.find(at == 0 ? "/" : host_path.substr(0, at));
-  if (it != cache_.end()) it->second.names.add(std::string_view(host_path).substr(at + 1));
+  auto it = cache_.find(host_dir_of(host_path));
+  auto name = std::string_view(host_path).substr(host_path.find_last_of('/') + 1);
+  if (it != cache_.end()) it->second.names.add(name);
 }
 
 void FileSystem::removed(const std::string& host_path) {
-  auto at = host_path.find_last_of('/');
-  auto it = cache_.find(at == 0 ? "/" : host_path.substr(0, at));
-  if (it != cache_.end()) it->second.names.remove(std::string_view(host_path).substr(at + 1));
+  auto it = cache_.find(host_dir_of(host_path));
+  auto name = std::string_view(host_path).substr(host_path.find_last_of('/') + 1);
+  if (it != cache_.end()) it->second.names.remove(name);
 }
 
 void FileSystem::after_command() {
@@ -235,7 +235,7 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
     const std::string& part = s.parts[i];
     if (part == ".") continue;
     if (part == "..") {
-      dir = parent_of(dir);
+      dir = host_dir_of(dir);
       continue;
     }
     std::string key = dir + '\0' + part;

@@ -92,5 +92,7 @@ class FileSystem {
 };
 
 std::string join_host(const std::string& dir, const std::string& name);
+// The directory part of a host path: "/" for the root's entries, "." for a bare name.
+std::string host_dir_of(const std::string& path);
 
 }  // namespace tarvo

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/append_point.h"
 #include "system/dos_name.h"
 #include "system/error.h"
 #include "system/field_reading.h"
@@ -37,22 +38,9 @@ int cut_to_written(int fd, int64_t written, int64_t stale) {
   return r == 0 ? 0 : errno;
 }
 
-// Appending starts at the first end-of-file mark among the last 128 bytes, else at the
-// end; every seek is checked, so a file that cannot be positioned fails with its number.
+// Every seek is checked, so a file that cannot be positioned fails with its number.
 void seek_to_append(int fd) {
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size < 0) fail_host(errno);
-  off_t tail = size > 128 ? size - 128 : 0;
-  std::string last(static_cast<size_t>(size - tail), '\0');
-  ssize_t n;
-  do {
-    n = ::pread(fd, last.data(), last.size(), tail);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) fail_host(errno);
-  auto mark = last.find('\x1a');
-  if (mark != std::string::npos && mark < static_cast<size_t>(n) &&
-      ::lseek(fd, tail + static_cast<off_t>(mark), SEEK_SET) < 0)
-    fail_host(errno);
+  if (::lseek(fd, append_point(fd).at, SEEK_SET) < 0) fail_host(errno);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 
+#include "system/file_system.h"
 #include "system/handles.h"
 #include "system/host_error.h"
+#include "system/host_io.h"
 #include "system/lock_file.h"
 
 namespace tarvo {
@@ -16,23 +18,6 @@ namespace tarvo {
 namespace {
 
 std::string own_content() { return std::to_string(::getpid()) + "\n"; }
-
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string dir_of(const std::string& path) {
-  auto at = path.find_last_of('/');
-  if (at == std::string::npos) return ".";
-  return at == 0 ? "/" : path.substr(0, at);
-}
 
 // The content, as far as a lock's content goes; empty when the file cannot be read.
 std::string read_lock(const std::string& path) {
@@ -63,9 +48,9 @@ bool process_exists(long id) { return id > 0 && (::kill(static_cast<pid_t>(id), 
 // has no unnamed files, it is created and then written.
 bool MailLock::create() {
   std::string content = own_content();
-  UniqueFd unnamed(::open(dir_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  UniqueFd unnamed(::open(host_dir_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (unnamed) {
-    if (!write_all(unnamed.get(), content)) fail_host(errno == 0 ? ENOSPC : errno);
+    if (int e = write_all(unnamed.get(), content)) fail_host(e);
     std::string proc = "/proc/self/fd/" + std::to_string(unnamed.get());
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno == EEXIST) return false;
@@ -79,8 +64,7 @@ bool MailLock::create() {
     fail_host(errno, Error::PathNotFound);
   }
   hold_lock(path_);
-  if (!write_all(fd.get(), content)) {
-    int e = errno == 0 ? ENOSPC : errno;
+  if (int e = write_all(fd.get(), content)) {
     release_lock(path_);
     fail_host(e);
   }

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "system/file_system.h"
+
 // Set by the build: from the installed bin/ to libexec/tarvo, and from the build tree's
 // tarvo to the place the build puts the programs.
 #ifndef TARVO_INSTALLED_PROGRAMS
@@ -29,8 +31,7 @@ std::string running_dir() {
   ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
   if (n <= 0 || static_cast<size_t>(n) >= target.size()) return "";
   target.resize(static_cast<size_t>(n));
-  auto at = target.find_last_of('/');
-  return at == std::string::npos ? "" : target.substr(0, at);
+  return host_dir_of(target);
 }
 
 }  // namespace

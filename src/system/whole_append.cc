@@ -10,7 +10,9 @@
 
 #include "system/error.h"
 #include "system/handles.h"
+#include "system/append_point.h"
 #include "system/host_error.h"
+#include "system/host_io.h"
 #include "system/regular_file.h"
 
 namespace tarvo {
@@ -30,48 +32,16 @@ off_t size_of(int fd) {
   return st.st_size;
 }
 
-bool read_at(int fd, std::string& out, off_t at) {
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// 0, or the errno of the failure.
-int write_at(int fd, const std::string& text, off_t at) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 void append_whole(const std::string& host_path, const std::string& text) {
   UniqueFd fd = open_regular(host_path, O_RDWR | O_CREAT);
-  off_t size = size_of(fd.get());
-  off_t tail = size > 128 ? size - 128 : 0;
-  std::string last(static_cast<size_t>(size - tail), '\0');
-  if (!read_at(fd.get(), last, tail)) fail_host(errno == 0 ? EIO : errno);
-  off_t at = size;
-  auto mark = last.find('\x1a');
-  if (mark != std::string::npos) at = tail + static_cast<off_t>(mark);
-  // What the text may overwrite, to put back if it does not go in whole.
-  std::string overwritten = last.substr(static_cast<size_t>(at - tail));
-
-  int failure = write_at(fd.get(), text, at);
+  AppendPoint point = append_point(fd.get());
+  int failure = write_all_at(fd.get(), text, point.at);
   if (failure == 0) return;
   // Shortening frees what the text took, and the old bytes go back where they stood.
-  if (::ftruncate(fd.get(), size) != 0 || write_at(fd.get(), overwritten, at) != 0) fail(Error::DeviceIo);
+  if (::ftruncate(fd.get(), point.size) != 0 || write_all_at(fd.get(), point.overwritten, point.at) != 0)
+    fail(Error::DeviceIo);
   fail_host(failure);
 }
 
@@ -84,7 +54,8 @@ AppendEnd append_end(const std::string& host_path, const std::string& text, int6
   off_t size = st.st_size;
   size_t span = static_cast<size_t>(std::min<off_t>(size, static_cast<off_t>(text.size())));
   std::string end(span, '\0');
-  if (!read_at(fd.get(), end, size - static_cast<off_t>(span))) return AppendEnd::Other;
+  if (read_all_at(fd.get(), end, size - static_cast<off_t>(span)) != static_cast<ssize_t>(span))
+    return AppendEnd::Other;
   if (span == text.size() && end == text) return AppendEnd::Whole;
   auto ends_with = [](const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;

@@ -10,6 +10,7 @@
 #include "system/error.h"
 #include "system/handles.h"
 #include "system/host_error.h"
+#include "system/host_io.h"
 
 namespace tarvo {
 
@@ -41,14 +42,7 @@ void replace_whole(const std::string& host_path, const std::string& contents) {
   std::string temporary = host_path + ".new";
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd) fail_host(errno, Error::PathNotFound);
-  size_t done = 0;
-  int failure = 0;
-  while (done < contents.size() && failure == 0) {
-    ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
-    else done += static_cast<size_t>(n);
-  }
+  int failure = write_all(fd.get(), contents);
   if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
   if (failure == 0 && ::close(fd.release()) != 0) failure = errno;
   if (failure == 0 && ::rename(temporary.c_str(), host_path.c_str()) != 0) failure = errno;
