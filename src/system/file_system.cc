@@ -14,6 +14,7 @@
 #include "system/error.h"
 #include "system/handles.h"
 #include "system/host_error.h"
+#include "system/host_probe.h"
 #include "system/text.h"
 
 namespace tarvo {
@@ -30,11 +31,6 @@ std::string host_dir_of(const std::string& path) {
 }
 
 namespace {
-
-bool is_dir(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 int64_t nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -120,7 +116,7 @@ std::string FileSystem::drive_root(char drive) {
   auto it = mapped_.find(drive);
   if (it == mapped_.end()) return "/";
   if (drives_checked_.count(drive) == 0) {  // once a run: the drives stay where they are
-    if (!is_dir(it->second)) fail(Error::DeviceUnavailable);
+    if (!is_directory(it->second)) fail(Error::DeviceUnavailable);
     drives_checked_.insert(drive);
   }
   return it->second;

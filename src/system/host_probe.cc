@@ -1,4 +1,4 @@
-// stat and access behind the configuration check's questions.
+// stat and access: what a host path names and what this user may do with it.
 #include "system/host_probe.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// Questions about the host that the configuration check asks; none of them changes anything.
+// stat and access: what a host path names and what this user may do with it.
 #pragma once
 
 #include <string>

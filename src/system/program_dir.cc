@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "system/file_system.h"
+#include "system/host_probe.h"
 
 // Set by the build: from the installed bin/ to libexec/tarvo, and from the build tree's
 // tarvo to the place the build puts the programs.
@@ -20,11 +21,6 @@
 namespace tarvo {
 
 namespace {
-
-bool is_dir(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string running_dir() {
   std::string target(4096, '\0');
@@ -46,7 +42,7 @@ std::optional<std::string> program_dir_for(const char* variable, const std::stri
   if (exe_dir.empty()) return std::nullopt;
   for (const char* relative : {TARVO_INSTALLED_PROGRAMS, TARVO_BUILT_PROGRAMS}) {
     std::string dir = exe_dir + "/" + relative;
-    if (is_dir(dir)) return dir;
+    if (is_directory(dir)) return dir;
   }
   return std::nullopt;
 }

@@ -11,18 +11,16 @@
 #include "system/handles.h"
 #include "system/host_error.h"
 #include "system/host_io.h"
+#include "system/regular_file.h"
 
 namespace tarvo {
 
 std::optional<std::string> read_whole(const std::string& host_path) {
-  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(open_regular_file(host_path, O_RDONLY));
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
   }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) fail_host(errno);
-  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
   std::string bytes;
   std::string block(65536, '\0');
   for (;;) {
