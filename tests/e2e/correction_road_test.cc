@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <random>
-#include <set>
 
 #include "support/bbs_tree.h"
 
@@ -15,13 +14,6 @@ namespace {
 std::string posted(const std::string& from, const std::string& subject, const std::string& text) {
   return "From: " + from + " @ QQ0BBS.#TEST.EU\r\nTo:   7PLUS @ EU\r\nSubj: " + subject +
          "\r\n\r\nHello all.\r\n\r\n" + crlf(text) + "\r\n73 de " + from + "\r\n";
-}
-
-std::set<std::string> files_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "files.dat") names.insert(e.path().filename());
-  return names;
 }
 
 // The ERR file's lines as the sender receives them in the error report.
@@ -60,9 +52,9 @@ TEST(CorrectionRoad, RealPartsTheErrFileAndTheCorrectionFile) {
             error_report("DL1XYZ", "PICTURE.ERR", crlf(test_data("7plus/damaged/run1_cwd/picture.err"))))
       << "the real program's error report, so the sender's 7PLUS makes the correction from it";
   EXPECT_TRUE(bbs.read(bbs.decoded() / "NOTES.TXT") == test_data("7plus/orig/NOTES.TXT"));
-  EXPECT_EQ(files_in(bbs.decoded()), (std::set<std::string>{"NOTES.TXT"}))
+  EXPECT_EQ(files_in(bbs.decoded()), (std::vector<std::string>{"NOTES.TXT"}))
       << "no ERR file and no work files left behind";
-  EXPECT_EQ(files_in(bbs.parts()), (std::set<std::string>{"picture.p01", "picture.p02", "picture.p03"}))
+  EXPECT_EQ(files_in(bbs.parts()), (std::vector<std::string>{"picture.p01", "picture.p02", "picture.p03"}))
       << "the incomplete file keeps its parts; the single part NOTES.P01 went with its decode";
 
   write_bytes(bbs.import_file(), "");
@@ -71,7 +63,7 @@ TEST(CorrectionRoad, RealPartsTheErrFileAndTheCorrectionFile) {
   EXPECT_EQ(reports_in(bbs), "");
   EXPECT_TRUE(bbs.read(bbs.decoded() / "PICTURE.GIF") == test_data("7plus/orig/PICTURE.GIF"))
       << "the file came out complete";
-  EXPECT_EQ(files_in(bbs.parts()), std::set<std::string>{}) << "parts and correction file gone";
+  EXPECT_EQ(files_in(bbs.parts()), std::vector<std::string>{}) << "parts and correction file gone";
   EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of COR files found  :  1 \r\n"),
             std::string::npos);
 }
@@ -112,7 +104,7 @@ TEST(CorrectionRoad, ASplitCorrectionArrivingOverTwoRuns) {
   bbs.run();
   report = reports_in(bbs);
   EXPECT_EQ(report.rfind("SP QQ1AB < QQ0BBS\r\nError report : DATA.ERR\r\n", 0), 0u) << report;
-  EXPECT_EQ(files_in(bbs.parts()), (std::set<std::string>{"data.cor", "data.p01", "data.p02",
+  EXPECT_EQ(files_in(bbs.parts()), (std::vector<std::string>{"data.cor", "data.p01", "data.p02",
                                                           "data.p03", "data.p04", "data.p05"}));
   EXPECT_FALSE(fs::exists(bbs.decoded() / "DATA.BIN"));
 
@@ -122,8 +114,8 @@ TEST(CorrectionRoad, ASplitCorrectionArrivingOverTwoRuns) {
   bbs.run();
   EXPECT_EQ(reports_in(bbs), "");
   EXPECT_TRUE(bbs.read(bbs.decoded() / "DATA.BIN") == original) << "the file came out complete";
-  EXPECT_EQ(files_in(bbs.parts()), std::set<std::string>{});
-  EXPECT_EQ(files_in(bbs.decoded()), std::set<std::string>{"DATA.BIN"});
+  EXPECT_EQ(files_in(bbs.parts()), std::vector<std::string>{});
+  EXPECT_EQ(files_in(bbs.decoded()), std::vector<std::string>{"DATA.BIN"});
 }
 
 }  // namespace

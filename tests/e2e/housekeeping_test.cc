@@ -30,11 +30,7 @@ TEST(Purge, FilesOlderThanSettingTenGo) {
       age_file(bbs.parts() / name, age);
     }
     bbs.run({{"STANDIN_KEEP", "1"}});
-    std::vector<std::string> kept;
-    for (auto& e : fs::directory_iterator(bbs.parts()))
-      if (e.path().filename() != "files.dat") kept.push_back(e.path().filename());
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(files_in(bbs.parts()), c.kept);
     size_t deleted = c.files.size() - c.kept.size();
     EXPECT_NE(bbs.read(bbs.job() / "tarvo.log")
                   .find("Number of deleted files    :  " + std::to_string(deleted) + " \r\n"),

@@ -201,16 +201,10 @@ TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
   bbs.settings[3] = "99999999999999";
   bbs.write_settings();
   bbs.add_message(805, "QQ1AB", " go_7+. 001 of 001 PICTURE.GIF  0020000\r\n");
-  auto snapshot = [&] {
-    std::vector<std::string> files;
-    for (auto& e : fs::recursive_directory_iterator(bbs.root()))
-      if (e.path() != bbs.import_file() && e.path() != bbs.errors_file() &&
-          e.path().filename() != "tarvo.lck")
-        files.push_back(e.path().string() + "=" + (e.is_regular_file() ? read_bytes(e.path()) : ""));
-    std::sort(files.begin(), files.end());
-    return files;
+  auto left_out = [&](const fs::path& file) {
+    return file == bbs.import_file() || file == bbs.errors_file() || file.filename() == "tarvo.lck";
   };
-  auto before = snapshot();
+  auto before = snapshot(bbs, left_out);
   auto r = bbs.run();
   EXPECT_EQ(r.output, std::string(kBanner) + "\nChecking diskspace ...\n");
   EXPECT_NE(r.errors.find("tarvo: stopped in section 3: "), std::string::npos);
@@ -218,7 +212,7 @@ TEST(DiskGuard, LowSpaceChangesNothingButTheImportFile) {
                           "warning was posted to C:\\FBB\\MAIL\\MAIL.IN\n"),
             std::string::npos)
       << r.errors;
-  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(snapshot(bbs, left_out), before);
   std::string posted = masked(bbs.read(bbs.import_file()));
   std::regex form(
       "SP QQ0SYS < TARVO\r\n\\*\\*\\* TARVO WARNING : DISK SPACE \\*\\*\\*\r\n\r\nHello Sysop,\r\n\r\n"

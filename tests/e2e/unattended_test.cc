@@ -213,18 +213,11 @@ TEST(Check, FindsWhatANewSysopMet) {
     BbsTree bbs;
     Environment env = bbs.environment({{"TARVO_CLAMAV_DB", std::string(TARVO_SOURCE_DIR) + "/examples/clamav"}});
     c.arrange(bbs, env);
-    auto snapshot = [&] {
-      std::vector<std::string> files;
-      for (auto& e : fs::recursive_directory_iterator(bbs.root()))
-        files.push_back(e.path().string() + "=" + (e.is_regular_file() ? read_bytes(e.path()) : ""));
-      std::sort(files.begin(), files.end());
-      return files;
-    };
-    auto before = snapshot();
+    auto before = snapshot(bbs);
     auto r = run_program({TARVO_BINARY, "--check"}, bbs.job(), env, BbsTree::kRunTimeout);
     EXPECT_EQ(r.status, c.status) << r.output;
     for (const std::string& words : c.says) EXPECT_NE(r.output.find(words), std::string::npos) << words << "\n" << r.output;
-    EXPECT_EQ(snapshot(), before) << "the check writes nothing";
+    EXPECT_EQ(snapshot(bbs), before) << "the check writes nothing";
   }
 }
 

@@ -1,5 +1,6 @@
 #include "support/bbs_tree.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace tarvo::testing {
@@ -92,6 +93,24 @@ std::string error_report(const std::string& to, const std::string& err, const st
 std::string reports_in(const BbsTree& bbs) {
   std::string all = bbs.read(bbs.import_file());
   return all.substr(0, all.find("SP QQ0SYS < TARVO\r\nTARVO Job Report"));
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "files.dat") names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> snapshot(const BbsTree& bbs,
+                                  const std::function<bool(const fs::path&)>& left_out) {
+  std::vector<std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(bbs.root()))
+    if (!left_out || !left_out(e.path()))
+      files.push_back(e.path().string() + "=" + (e.is_regular_file() ? read_bytes(e.path()) : ""));
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string masked(const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,14 @@ std::string crlf(const std::string& lf_text);
 std::string error_report(const std::string& to, const std::string& err, const std::string& body);
 // The postings in the import file before the job report at its end.
 std::string reports_in(const BbsTree& bbs);
+
+// The names in a directory of the tree in byte order, but the file list files.dat the job
+// makes for itself.
+std::vector<std::string> files_in(const fs::path& dir);
+// Every path below the tree's root with each file's bytes, in order: a run that should
+// change nothing must leave it the same. The paths for which left_out holds are not in it.
+std::vector<std::string> snapshot(const BbsTree& bbs,
+                                  const std::function<bool(const fs::path&)>& left_out = {});
 
 // Dates, times and free kilobytes replaced by fixed marks, so whole outputs can be compared.
 std::string masked(const std::string& text);

@@ -63,12 +63,23 @@ TEST(Screen, CursorOutsideTheScreenIsError5) {
   EXPECT_EQ(error_of([&] { s.locate(25, 80); }), 0);
 }
 
-std::string drawn(Screen::Output output) {
+// What the screen sends to its output for the writes, up to the screen's end.
+std::string drawn(Screen::Output output, const std::function<void(Screen&)>& writes) {
   char* buffer = nullptr;
   size_t size = 0;
   FILE* out = ::open_memstream(&buffer, &size);
   {
     Screen s(output, out);
+    writes(s);
+  }
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+std::string drawn(Screen::Output output) {
+  return drawn(output, [](Screen& s) {
     s.clear();
     s.print("TARVO");
     s.locate(4, 1);
@@ -76,11 +87,7 @@ std::string drawn(Screen::Output output) {
     s.locate(4, 14);
     s.print("[7+ found]");
     s.finish();
-  }
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  });
 }
 
 TEST(Screen, PlainLinesOffATerminal) {
@@ -130,16 +137,7 @@ TEST(Screen, PlainLineEndsWhereTheWriteEnded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = ::open_memstream(&buffer, &size);
-    {
-      Screen s(Screen::Output::Plain, out);
-      c.writes(s);
-    }
-    std::fclose(out);
-    EXPECT_EQ(std::string(buffer, size), c.lines);
-    std::free(buffer);
+    EXPECT_EQ(drawn(Screen::Output::Plain, c.writes), c.lines);
   }
 }
 
