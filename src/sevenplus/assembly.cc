@@ -55,10 +55,6 @@ bool Assembly::put(int part, const CodeLine& line) {
   return true;
 }
 
-bool Assembly::has(int part, int line) const {
-  return line >= 0 && line < lines_in_part(part) && have_[index(part, line)];
-}
-
 std::vector<int> Assembly::missing(int part) const {
   std::vector<int> out;
   for (int l = 0; l < lines_in_part(part); ++l)

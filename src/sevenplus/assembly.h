@@ -41,7 +41,6 @@ class Assembly {
   // Puts a sound code line in place; false when the part has no such line or it is
   // there already.
   bool put(int part, const CodeLine& line);
-  bool has(int part, int line) const;
   // The missing lines of a part, in order.
   std::vector<int> missing(int part) const;
   int missing_count() const { return missing_; }

@@ -95,10 +95,6 @@ Argument argument(const std::string& path) {
   return a;
 }
 
-std::string part_name(const std::string& stem, int part, int parts) {
-  return lower(stem) + (parts == 1 ? ".7pl" : ".p" + hex2(part));
-}
-
 // Reads one file of parts; a fault ends the run with its exit code.
 PartScan read_part_file(const std::string& path, std::optional<Assembly>& file) {
   LineReader in(path);
@@ -274,7 +270,7 @@ int decode_command(const Command& c) {
     if (file->part_seen(p)) continue;
     std::string path;
     for (const auto& s : stems) {
-      if (path.empty()) path = dir.find(part_name(s, p, id.parts));
+      if (path.empty()) path = dir.find(part_file_name(s, p, id.parts));
       if (path.empty() && id.parts == 1) path = dir.find(lower(s) + ".p01");
     }
     if (path.empty() || read.count(path)) {
@@ -288,7 +284,7 @@ int decode_command(const Command& c) {
   }
   if (!absent.empty()) {
     std::string list;
-    for (int p : absent) list += (list.empty() ? "" : ", ") + part_name(arg.stem, p, id.parts);
+    for (int p : absent) list += (list.empty() ? "" : ", ") + part_file_name(arg.stem, p, id.parts);
     throw Failure(kExitNotFound, "Decoding " + id.name + " needs all its " + std::to_string(id.parts) +
                                      " parts; missing in '" + (arg.dir.empty() ? "." : arg.dir) + "': " + list + ".");
   }

@@ -41,10 +41,8 @@ PartScan read_parts(LineReader& in, std::optional<Assembly>& file) {
       }
       FileIdentity id{h.h.name, h.h.size, h.h.parts, h.h.lines_per_part};
       if (!file) file.emplace(id);
-      if (!(file->id() == id)) {
-        scan.other_file = true;
-        continue;
-      }
+      // Headers of some other file are skipped with their lines.
+      if (!(file->id() == id)) continue;
       part = h.h.part;
       file->mark_seen(part);
       scan.parts.push_back(part);

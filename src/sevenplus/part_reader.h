@@ -23,7 +23,6 @@ enum class PartFault {
 
 struct PartScan {
   std::vector<int> parts;      // the parts of the assembly's file found, in order
-  bool other_file = false;     // headers of some other file were there and skipped
   PartFault fault = PartFault::None;
   std::string detail;          // what was wrong with the header, for the console
 };

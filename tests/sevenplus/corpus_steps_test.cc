@@ -15,12 +15,6 @@ namespace {
 
 using testsupport::Json;
 
-std::time_t utc_time(const std::string& iso) {
-  std::tm tm{};
-  if (!strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) throw std::runtime_error("bad time " + iso);
-  return timegm(&tm);
-}
-
 // The mtime of an input file: the original's, unless a prepare step since the previous
 // run of the program gave the file another.
 std::string mtime_of(const Json& m, std::size_t step, const std::string& name) {
@@ -40,28 +34,7 @@ std::string input_content(const std::string& case_name, const Json& m, const Jso
   return corpus::case_file(case_name, f["stored"].str());
 }
 
-struct StepRun {
-  std::string case_name;
-  std::size_t index;
-};
-
-// The steps this program's encoder and correction maker answer for.
-std::vector<StepRun> steps_run_in(const std::vector<std::string>& cwds) {
-  std::vector<StepRun> out;
-  Json index = Json::parse(corpus::read_file(corpus::root() + "/index.json"));
-  for (const auto& c : index["cases"].items()) {
-    Json m = corpus::manifest(c["case"].str());
-    for (std::size_t i = 0; i < m["steps"].size(); ++i) {
-      const Json& s = m["steps"][i];
-      if (s["kind"].str() != "7plus") continue;
-      if (std::find(cwds.begin(), cwds.end(), s["cwd"].str()) != cwds.end())
-        out.push_back({c["case"].str(), i});
-    }
-  }
-  return out;
-}
-
-void check_step(const StepRun& r) {
+void check_step(const corpus::Step& r) {
   Json m = corpus::manifest(r.case_name);
   const Json& s = m["steps"][r.index];
   SCOPED_TRACE(r.case_name + " step " + s["id"].str() + ": " + s["what"].str());
@@ -74,21 +47,13 @@ void check_step(const StepRun& r) {
     for (const auto& f : files.items()) {
       std::string file = path + "/" + f["name"].str();
       program::write_file(file, input_content(r.case_name, m, f));
-      std::time_t t = utc_time(mtime_of(m, r.index, f["name"].str()));
+      std::time_t t = corpus::utc_time(mtime_of(m, r.index, f["name"].str()));
       utimbuf times{t, t};
       ASSERT_EQ(utime(file.c_str(), &times), 0);
     }
   }
-  std::vector<std::string> argv{SEVENPLUS_BINARY};
-  for (std::size_t i = 1; i < s["argv"].size(); ++i) {
-    std::string a = s["argv"][i].str();
-    for (const auto& [dir, path] : dirs) {
-      std::string key = "{" + dir + "}";
-      for (auto at = a.find(key); at != std::string::npos; at = a.find(key)) a.replace(at, key.size(), path);
-    }
-    argv.push_back(a);
-  }
-  EXPECT_EQ(program::run(argv, dirs.at(s["cwd"].str()), s["env"]["TZ"].str()), s["rc"].integer());
+  EXPECT_EQ(program::run(corpus::argv_of(s, SEVENPLUS_BINARY, dirs), dirs.at(s["cwd"].str()), s["env"]["TZ"].str()),
+            s["rc"].integer());
   for (const auto& [dir, files] : s["after"].members()) {
     SCOPED_TRACE("directory " + dir);
     auto got = program::files_in(dirs.at(dir));
@@ -109,13 +74,13 @@ void check_step(const StepRun& r) {
 }
 
 TEST(SevenplusCorpus, EveryEncodeStep) {
-  auto steps = steps_run_in({"orig"});
+  auto steps = corpus::steps_in({"orig"});
   ASSERT_GE(steps.size(), 40u);
   for (const auto& r : steps) check_step(r);
 }
 
 TEST(SevenplusCorpus, EveryCorrectionFileStep) {
-  auto steps = steps_run_in({"sender"});
+  auto steps = corpus::steps_in({"sender"});
   ASSERT_GE(steps.size(), 15u);
   for (const auto& r : steps) check_step(r);
 }

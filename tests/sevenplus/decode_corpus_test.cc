@@ -125,31 +125,7 @@ Tree files_of(const std::string& case_name, const Json& m, const Json& listing) 
   return t;
 }
 
-struct Step {
-  std::string case_name;
-  std::size_t index;
-};
-
-std::vector<Step> decode_steps() {
-  std::vector<Step> out;
-  Json index = Json::parse(corpus::read_file(corpus::root() + "/index.json"));
-  for (const auto& c : index["cases"].items()) {
-    Json m = corpus::manifest(c["case"].str());
-    for (std::size_t i = 0; i < m["steps"].size(); ++i) {
-      const Json& s = m["steps"][i];
-      if (s["kind"].str() == "7plus" && s["cwd"].str() == "decoded") out.push_back({c["case"].str(), i});
-    }
-  }
-  return out;
-}
-
-std::time_t utc(const std::string& iso) {
-  std::tm tm{};
-  strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return timegm(&tm);
-}
-
-void run_step(const Step& r) {
+void run_step(const corpus::Step& r) {
   Json m = corpus::manifest(r.case_name);
   const Json& s = m["steps"][r.index];
   const std::string id = s["id"].str();
@@ -185,13 +161,7 @@ void run_step(const Step& r) {
     std::filesystem::create_directory(dirs[dir]);
     for (const auto& [name, text] : files) program::write_file(dirs[dir] + "/" + name, text);
   }
-  std::vector<std::string> argv{SEVENPLUS_BINARY};
-  for (std::size_t i = 1; i < s["argv"].size(); ++i) {
-    std::string a = s["argv"][i].str();
-    for (const auto& [dir, path] : dirs)
-      if (auto at = a.find("{" + dir + "}"); at != std::string::npos) a.replace(at, dir.size() + 2, path);
-    argv.push_back(a);
-  }
+  const std::vector<std::string> argv = corpus::argv_of(s, SEVENPLUS_BINARY, dirs);
   const int want_rc = d ? d->rc : static_cast<int>(s["rc"].integer());
   EXPECT_EQ(program::run(argv, dirs["decoded"], s["env"]["TZ"].str()), want_rc);
 
@@ -220,7 +190,7 @@ void run_step(const Step& r) {
     if (want_mtime.count(name)) {
       struct stat st {};
       stat((dirs["decoded"] + "/" + name).c_str(), &st);
-      EXPECT_EQ(st.st_mtime, utc(want_mtime[name])) << name;
+      EXPECT_EQ(st.st_mtime, corpus::utc_time(want_mtime[name])) << name;
     }
   }
   for (const auto& [name, text] : got) EXPECT_TRUE(want.count(name)) << "unexpected decoded/" << name;
@@ -236,7 +206,7 @@ void run_step(const Step& r) {
 }
 
 TEST(SevenplusDecodeCorpus, EveryDecodeAndCorrectionStep) {
-  auto steps = decode_steps();
+  auto steps = corpus::steps_in({"decoded"});
   ASSERT_GE(steps.size(), 70u);
   for (const auto& r : steps) run_step(r);
 }
