@@ -2,12 +2,12 @@
 #include "bbsmail/outbox.h"
 
 #include "bbsmail/import_message.h"
-#include "system/file_system.h"
-#include "system/lock_file.h"
-#include "system/mail_lock.h"
-#include "system/standard_error.h"
-#include "system/whole_append.h"
-#include "system/whole_file.h"
+#include "dos/file_system.h"
+#include "host/lock_file.h"
+#include "host/mail_lock.h"
+#include "host/standard_error.h"
+#include "host/whole_append.h"
+#include "host/whole_file.h"
 
 namespace tarvo {
 

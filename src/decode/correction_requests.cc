@@ -7,10 +7,10 @@
 #include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
 #include "settings/part_reference.h"
-#include "state/channels.h"
-#include "state/progress_screen.h"
-#include "system/file_list.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "settings/progress_screen.h"
+#include "dos/file_list.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

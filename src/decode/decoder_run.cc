@@ -1,9 +1,9 @@
 // Decoder run: one 7plus command per first part, in the current directory the job chose for it.
 #include "decode/decoder_run.h"
 
-#include "state/channels.h"
-#include "state/progress_screen.h"
-#include "system/file_list.h"
+#include "dos/channels.h"
+#include "settings/progress_screen.h"
+#include "dos/file_list.h"
 
 namespace tarvo {
 

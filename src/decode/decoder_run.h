@@ -1,8 +1,8 @@
 // Section 6: every first part in the parts directory handed to the decoder 7plus.
 #pragma once
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

@@ -2,11 +2,11 @@
 #include "housekeeping/disk_guard.h"
 
 #include "bbsmail/import_message.h"
-#include "system/clock.h"
-#include "system/disk_free.h"
-#include "system/number_form.h"
-#include "system/number_rule.h"
-#include "system/standard_error.h"
+#include "host/clock.h"
+#include "host/disk_free.h"
+#include "basic/number_form.h"
+#include "basic/number_rule.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 

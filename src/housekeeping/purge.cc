@@ -1,12 +1,12 @@
 // Purge by age in whole days, judged by each part file's last-change date.
 #include "housekeeping/purge.h"
 
-#include "state/channels.h"
-#include "state/progress_screen.h"
-#include "system/clock.h"
-#include "system/day_number.h"
-#include "system/file_list.h"
-#include "system/number_rule.h"
+#include "dos/channels.h"
+#include "settings/progress_screen.h"
+#include "host/clock.h"
+#include "basic/day_number.h"
+#include "dos/file_list.h"
+#include "basic/number_rule.h"
 
 namespace tarvo {
 

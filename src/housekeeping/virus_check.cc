@@ -2,9 +2,9 @@
 #include "housekeeping/virus_check.h"
 
 #include "bbsmail/import_message.h"
-#include "state/channels.h"
-#include "system/clock.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "host/clock.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

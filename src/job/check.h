@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/platform.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

@@ -1,8 +1,8 @@
 // The error notice: its greeting, the time, the error number, section and item.
 #include "job/error_trap.h"
 
-#include "system/clock.h"
-#include "system/number_form.h"
+#include "host/clock.h"
+#include "basic/number_form.h"
 
 namespace tarvo {
 

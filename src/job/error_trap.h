@@ -2,8 +2,8 @@
 #pragma once
 
 #include "bbsmail/import_message.h"
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

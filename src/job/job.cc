@@ -15,9 +15,9 @@
 #include "settings/part_reference.h"
 #include "settings/scan_pointer.h"
 #include "settings/settings_file.h"
-#include "state/progress_screen.h"
-#include "system/clock.h"
-#include "system/standard_error.h"
+#include "settings/progress_screen.h"
+#include "host/clock.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 

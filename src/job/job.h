@@ -1,8 +1,8 @@
 // One run of the job: the main sequence of sections 1 to 8 over one run state.
 #pragma once
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

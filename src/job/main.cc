@@ -4,8 +4,8 @@
 
 #include "job/check.h"
 #include "job/job.h"
-#include "system/program_dir.h"
-#include "system/run_lock.h"
+#include "host/program_dir.h"
+#include "host/run_lock.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include "job/results.h"
 
 #include "bbsmail/import_message.h"
-#include "state/channels.h"
-#include "system/clock.h"
-#include "system/disk_free.h"
-#include "system/number_form.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "host/clock.h"
+#include "host/disk_free.h"
+#include "basic/number_form.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

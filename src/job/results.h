@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

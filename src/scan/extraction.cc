@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "settings/part_reference.h"
-#include "state/channels.h"
-#include "state/progress_screen.h"
-#include "system/error.h"
-#include "system/line_reading.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "settings/progress_screen.h"
+#include "basic/error.h"
+#include "basic/line_reading.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "scan/extraction.h"
-#include "state/channels.h"
-#include "state/progress_screen.h"
-#include "system/error.h"
-#include "system/number_form.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "settings/progress_screen.h"
+#include "basic/error.h"
+#include "basic/number_form.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

@@ -1,9 +1,9 @@
 // Part reference records: base name and sender call as a quoted-field record.
 #include "settings/part_reference.h"
 
-#include "state/channels.h"
-#include "system/file_list.h"
-#include "system/text.h"
+#include "dos/channels.h"
+#include "dos/file_list.h"
+#include "basic/text.h"
 
 namespace tarvo {
 

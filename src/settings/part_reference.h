@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

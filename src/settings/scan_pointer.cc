@@ -1,10 +1,10 @@
 // Scan pointer: read by number reading, written in printed-number form.
 #include "settings/scan_pointer.h"
 
-#include "state/channels.h"
+#include "dos/channels.h"
 
-#include "system/number_form.h"
-#include "system/number_rule.h"
+#include "basic/number_form.h"
+#include "basic/number_rule.h"
 
 namespace tarvo {
 

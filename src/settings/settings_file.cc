@@ -1,7 +1,7 @@
 // Reads tarvo.cfg from the start directory into the settings list.
 #include "settings/settings_file.h"
 
-#include "state/channels.h"
+#include "dos/channels.h"
 
 namespace tarvo {
 

@@ -1,8 +1,8 @@
 // The settings file tarvo.cfg: twelve settings known only by their position.
 #pragma once
 
-#include "state/run_state.h"
-#include "system/platform.h"
+#include "settings/run_state.h"
+#include "dos/platform.h"
 
 namespace tarvo {
 

@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "scan/extraction.h"
 #include "settings/part_reference.h"
-#include "system/dos_name.h"
+#include "dos/dos_name.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // Quoted-field reading of any bytes: it ends, and no field holds a NUL.
 #include "fuzz_support.h"
-#include "system/byte_source.h"
-#include "system/field_reading.h"
+#include "basic/byte_source.h"
+#include "basic/field_reading.h"
 
 using namespace tarvo;
 

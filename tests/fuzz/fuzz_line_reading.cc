@@ -1,7 +1,7 @@
 // Line reading of any bytes: every line ends, and none holds a line end, a NUL or the mark.
 #include "fuzz_support.h"
-#include "system/byte_source.h"
-#include "system/line_reading.h"
+#include "basic/byte_source.h"
+#include "basic/line_reading.h"
 
 using namespace tarvo;
 

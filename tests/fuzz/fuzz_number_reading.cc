@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "fuzz_support.h"
-#include "system/byte_source.h"
-#include "system/field_reading.h"
-#include "system/number_rule.h"
+#include "basic/byte_source.h"
+#include "basic/field_reading.h"
+#include "basic/number_rule.h"
 
 using namespace tarvo;
 

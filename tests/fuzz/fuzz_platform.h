@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "state/run_state.h"
+#include "settings/run_state.h"
 #include "support/fake_host.h"
 #include "support/fake_runner.h"
 #include "support/temp_dir.h"
-#include "system/platform.h"
+#include "dos/platform.h"
 
 namespace tarvo::fuzzing {
 

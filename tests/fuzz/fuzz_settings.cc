@@ -3,7 +3,7 @@
 #include "fuzz_platform.h"
 #include "fuzz_support.h"
 #include "settings/settings_file.h"
-#include "system/number_rule.h"
+#include "basic/number_rule.h"
 
 using namespace tarvo;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "system/error.h"
+#include "basic/error.h"
 
 namespace tarvo::fuzzing {
 

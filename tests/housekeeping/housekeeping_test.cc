@@ -3,10 +3,10 @@
 #include "housekeeping/disk_guard.h"
 #include "housekeeping/purge.h"
 #include "housekeeping/virus_check.h"
-#include "system/day_number.h"
+#include "basic/day_number.h"
 #include "support/errors.h"
 #include "support/platform_fixture.h"
-#include "system/disk_free.h"
+#include "host/disk_free.h"
 
 namespace tarvo::testing {
 namespace {

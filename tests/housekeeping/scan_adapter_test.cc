@@ -4,9 +4,9 @@
 #include "housekeeping/virus_check.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-#include "system/command.h"
-#include "system/byte_source.h"
-#include "system/line_reading.h"
+#include "dos/command.h"
+#include "basic/byte_source.h"
+#include "basic/line_reading.h"
 
 namespace tarvo::testing {
 namespace {

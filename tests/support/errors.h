@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "system/error.h"
+#include "basic/error.h"
 
 namespace tarvo::testing {
 

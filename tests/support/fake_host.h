@@ -6,9 +6,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "system/clock.h"
-#include "system/disk_free.h"
-#include "system/error.h"
+#include "host/clock.h"
+#include "host/disk_free.h"
+#include "basic/error.h"
 
 namespace tarvo::testing {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "system/command.h"
-#include "system/file_system.h"
+#include "dos/command.h"
+#include "dos/file_system.h"
 
 namespace tarvo::testing {
 

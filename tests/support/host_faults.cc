@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/handles.h"
+#include "host/handles.h"
 
 namespace tarvo::testing {
 

@@ -1,0 +1,334 @@
+// File channels on host file descriptors, with the DOS runtime's failures.
+#include "dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/append_point.h"
+#include "dos/dos_name.h"
+#include "basic/error.h"
+#include "basic/field_reading.h"
+#include "host/host_error.h"
+#include "basic/line_reading.h"
+#include "host/regular_file.h"
+#include "host/whole_file.h"
+
+namespace tarvo {
+
+namespace {
+
+FileId id_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+constexpr size_t kOutputBlock = 65536;
+
+// Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
+int cut_to_written(int fd, int64_t written, int64_t stale) {
+  if (written >= stale && written != 0) return 0;
+  int r;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(written));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
+// Every seek is checked, so a file that cannot be positioned fails with its number.
+void seek_to_append(int fd) {
+  if (::lseek(fd, append_point(fd).at, SEEK_SET) < 0) fail_host(errno);
+}
+
+}  // namespace
+
+Files::~Files() {
+  for (auto& c : channels_) {
+    if (!c) continue;
+    if (c->mode == Mode::Output) cut_to_written(c->fd.get(), c->written, c->stale);
+    c->fd.reset();
+  }
+}
+
+Files::Channel& Files::get(int channel) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) fail(Error::BadFileNameOrNumber);
+  return *channels_[channel];
+}
+
+bool Files::open_on(const std::string& host, const FileId& id) const {
+  for (const auto& c : channels_)
+    if (c && (c->host == host || (id.known && c->id == id))) return true;
+  return false;
+}
+
+// One stat of the named file tells it from every open one, known by its identity.
+bool Files::open_on(const std::string& host) const {
+  bool any = false;
+  for (const auto& c : channels_) {
+    if (c && c->host == host) return true;
+    any = any || c;
+  }
+  if (!any) return false;
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && open_on(host, id_of(st));
+}
+
+int Files::free_channel() const {
+  for (int i = 1; i <= 255; ++i)
+    if (!channels_[i]) return i;
+  fail(Error::TooManyFiles);
+}
+
+void Files::open(int channel, const std::string& name, Mode mode, int record_length) {
+  open_with(channel, name, mode, record_length, LastLink::Follow);
+}
+
+void Files::open_no_link(int channel, const std::string& name, Mode mode) {
+  open_with(channel, name, mode, 128, LastLink::Refuse);
+}
+
+void Files::open_with(int channel, const std::string& name, Mode mode, int record_length,
+                      LastLink last_link) {
+  if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
+  if (channels_[channel]) fail(Error::FileAlreadyOpen);
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
+  std::string host = fs_.file_path(name, mode == Mode::Input);
+  if ((mode == Mode::Output || mode == Mode::Append) && open_on(host)) fail(Error::FileAlreadyOpen);
+
+  auto c = std::make_unique<Channel>();
+  c->mode = mode;
+  c->host = host;
+  c->record_length = record_length;
+  switch (mode) {
+    case Mode::Input:
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      break;
+    case Mode::Output:
+      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link));
+      break;
+    case Mode::Append:
+      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+      break;
+    case Mode::Random:
+      // The job only reads records: an existing file (the BBS's own) is never opened
+      // for writing; a missing one is created empty.
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      if (!c->fd && errno == ENOENT)
+        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+      break;
+  }
+  if (!c->fd) fail_host(errno);
+  struct stat st;
+  if (::fstat(c->fd.get(), &st) == 0) {
+    c->id = id_of(st);
+    c->stale = st.st_size;
+  } else {
+    c->stale = INT64_MAX;  // length unknown: cut whatever was there
+  }
+  if (mode != Mode::Input) fs_.created(host);
+
+  if (mode == Mode::Append) seek_to_append(c->fd.get());
+  if (mode == Mode::Input) {
+    int fd = c->fd.get();
+    c->in = std::make_unique<ByteSource>(
+        [fd](char* out, size_t size) -> size_t {
+          for (;;) {
+            ssize_t n = ::read(fd, out, size);
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) fail_host(errno);
+          }
+        },
+        [fd](uint64_t offset) {
+          if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+        });
+  }
+  channels_[channel] = std::move(c);
+}
+
+void Files::flush(Channel& c) {
+  size_t done = 0;
+  while (done < c.pending.size()) {
+    ssize_t n = ::write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      c.pending.clear();
+      fail_host(e);
+    }
+    done += static_cast<size_t>(n);
+    c.written += n;
+  }
+  c.pending.clear();
+}
+
+void Files::close(int channel) {
+  Channel& c = get(channel);
+  std::unique_ptr<Channel> held = std::move(channels_[channel]);
+  Error failure = Error::None;
+  try {
+    if (c.mode != Mode::Input) flush(c);
+  } catch (const BasicError& e) {
+    failure = e.error();
+  }
+  if (c.mode == Mode::Output) {
+    int e = cut_to_written(c.fd.get(), c.written, c.stale);
+    if (e != 0 && failure == Error::None) failure = error_for_host(e);
+  }
+  if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
+    failure = error_for_host(errno);
+  if (failure != Error::None) fail(failure);
+}
+
+void Files::close_all() {
+  Error failure = Error::None;
+  for (int i = 1; i <= 255; ++i) {
+    if (!channels_[i]) continue;
+    try {
+      close(i);
+    } catch (const BasicError& e) {
+      if (failure == Error::None) failure = e.error();
+    }
+  }
+  if (failure != Error::None) fail(failure);
+}
+
+void Files::write(int channel, std::string_view text) {
+  Channel& c = get(channel);
+  if (c.mode == Mode::Input) fail(Error::BadFileMode);
+  c.pending.append(text);
+  if (c.pending.size() >= kOutputBlock) {
+    try {
+      flush(c);
+    } catch (const BasicError&) {
+      std::unique_ptr<Channel> gone = std::move(channels_[channel]);
+      if (gone->mode == Mode::Output) cut_to_written(gone->fd.get(), gone->written, gone->stale);
+      gone->fd.reset();  // a write that finds the disk full closes that file
+      throw;
+    }
+  }
+}
+
+void Files::write_line(int channel, std::string_view text) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) c.pending.append(text);
+  write(channel, "\r\n");
+}
+
+ByteSource& Files::input(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
+  return *c.in;
+}
+
+std::string Files::read_line(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
+  return tarvo::read_line(*c.in);
+}
+
+std::string Files::read_field(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
+  return tarvo::read_field(*c.in);
+}
+
+double Files::read_number(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::InputPastEnd);
+  return tarvo::read_number(*c.in);
+}
+
+bool Files::at_end(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Input) fail(Error::BadFileMode);
+  return c.in->at_end();
+}
+
+void Files::save_whole(const std::string& name, const std::string& text) {
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
+  std::string host = fs_.file_path(name, false);
+  if (open_on(host)) fail(Error::FileAlreadyOpen);
+  replace_whole(host, text);
+  fs_.created(host);
+}
+
+std::string_view Files::record(int channel, int64_t number) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Random) fail(Error::BadFileMode);
+  if (number <= 0) fail(Error::BadRecordNumber);
+  auto length = static_cast<size_t>(c.record_length);
+  int64_t at = (number - 1) * c.record_length;
+  size_t records = std::max<size_t>(1, kOutputBlock / length);
+  if (!c.block || at < c.block_at || at + c.record_length > c.block_at + static_cast<int64_t>(records * length)) {
+    if (!c.block) c.block = std::make_unique_for_overwrite<char[]>(records * length);
+    c.block_at = at;
+    c.block_filled = 0;
+    size_t want = records * length;
+    while (c.block_filled < want) {
+      ssize_t n = ::pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
+                          static_cast<off_t>(at + static_cast<int64_t>(c.block_filled)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail_host(errno);
+      }
+      if (n == 0) break;
+      c.block_filled += static_cast<size_t>(n);
+    }
+    // a record cut short by the end of the file goes on in zero bytes
+    size_t whole = std::min(want, (c.block_filled + length - 1) / length * length);
+    std::fill(c.block.get() + c.block_filled, c.block.get() + whole, '\0');
+    c.block_filled = whole;
+  }
+  auto from = static_cast<size_t>(at - c.block_at);
+  if (from + length > c.block_filled) {
+    if (c.zeros.size() != length) c.zeros.assign(length, '\0');
+    return c.zeros;
+  }
+  return std::string_view(c.block.get() + from, length);
+}
+
+int64_t Files::length(int channel) {
+  Channel& c = get(channel);
+  if (c.mode != Mode::Random) fail(Error::BadFileMode);
+  struct stat st;
+  if (::fstat(c.fd.get(), &st) != 0) fail_host(errno);
+  return st.st_size;
+}
+
+// A name without wildcards is one file, resolved as every open resolves it (the exact
+// spelling, else the first in byte order), though host files differing only in case all
+// match it.
+std::vector<DirEntry> Files::matching(const std::string& pattern) {
+  auto found = fs_.list(pattern);
+  std::string last = pattern.substr(pattern.find_last_of("\\/:") + 1);
+  if (found.size() <= 1 || dos::has_wildcard(last)) return found;
+  std::string host = fs_.file_path(pattern, true);
+  std::erase_if(found, [&](const DirEntry& e) { return e.host != host; });
+  return found;
+}
+
+void Files::remove_if_present(const std::string& pattern) { remove_entries(matching(pattern)); }
+
+void Files::remove(const std::string& pattern) {
+  if (pattern.empty()) fail(Error::BadFileNameOrNumber);
+  auto matching = this->matching(pattern);
+  if (matching.empty()) {
+    fs_.parent_dir(pattern);  // a missing directory is 76, not 53
+    fail(Error::FileNotFound);
+  }
+  remove_entries(matching);
+}
+
+void Files::remove_entries(const std::vector<DirEntry>& matching) {
+  for (const auto& e : matching) {
+    if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
+    if (e.read_only) fail(Error::PathFileAccess);
+    if (::unlink(e.host.c_str()) != 0) fail_host(errno);
+    fs_.removed(e.host);
+  }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,86 @@
+// Numbered file channels: reading, writing, appending and fixed-length records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basic/byte_source.h"
+#include "host/handles.h"
+#include "dos/file_system.h"
+#include "host/regular_file.h"
+
+namespace tarvo {
+
+enum class Mode { Input, Output, Append, Random };
+
+class Files {
+ public:
+  explicit Files(FileSystem& fs) : fs_(fs) {}
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  // Only regular files are opened (75 for anything else), and never with a wait.
+  void open(int channel, const std::string& name, Mode mode, int record_length = 128);
+  // For a file named by a stranger: a symbolic link lying there is refused (75), never
+  // written or read through.
+  void open_no_link(int channel, const std::string& name, Mode mode);
+  void close(int channel);
+  void close_all();
+  int free_channel() const;
+
+  // Output is gathered and written in large blocks; the line end goes on in place.
+  void write(int channel, std::string_view text);
+  void write_line(int channel, std::string_view text);
+  std::string read_line(int channel);
+  // The channel's bytes, for reading lines in pieces (line_reading.h).
+  ByteSource& input(int channel);
+  std::string read_field(int channel);
+  double read_number(int channel);
+  bool at_end(int channel);
+
+  // Replaces a file with the text as a whole: any failure leaves the old file usable.
+  void save_whole(const std::string& name, const std::string& text);
+
+  // Zero bytes past the end. Records are read in blocks: the view holds until the next
+  // record of the channel is asked for.
+  std::string_view record(int channel, int64_t number);
+  int64_t length(int channel);
+
+  // Deletes every plain file matching a DOS name with wildcards.
+  void remove(const std::string& pattern);
+  void remove_if_present(const std::string& pattern);  // no match is no failure
+
+ private:
+  struct Channel {
+    UniqueFd fd;
+    Mode mode = Mode::Input;
+    std::string host;
+    FileId id;
+    std::string pending;
+    int64_t written = 0;
+    int64_t stale = 0;  // length of the earlier file an output channel overwrites
+    std::unique_ptr<ByteSource> in;
+    int record_length = 128;
+    std::unique_ptr<char[]> block;  // whole records from block_at on
+    int64_t block_at = 0;
+    size_t block_filled = 0;
+    std::string zeros;  // a record wholly past the end
+  };
+  void open_with(int channel, const std::string& name, Mode mode, int record_length,
+                 LastLink last_link);
+  Channel& get(int channel);
+  bool open_on(const std::string& host, const FileId& id) const;
+  bool open_on(const std::string& host) const;
+  std::vector<DirEntry> matching(const std::string& pattern);
+  void remove_entries(const std::vector<DirEntry>& matching);
+  void flush(Channel& c);
+  FileSystem& fs_;
+  std::array<std::unique_ptr<Channel>, 256> channels_{};
+};
+
+}  // namespace tarvo

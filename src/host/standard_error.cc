@@ -1,0 +1,13 @@
+// Lines for standard error, written at once.
+#include "host/standard_error.h"
+
+#include <cstdio>
+
+namespace tarvo {
+
+void tell_standard_error(const std::string& line) {
+  std::fprintf(stderr, "tarvo: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,59 @@
+// The run state: one record for the whole run, zeroed at start, handed from section to section.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "basic/error.h"
+
+namespace tarvo {
+
+// The settings of tarvo.cfg by their position there (1 to 12).
+enum class Setting : int {
+  BbsCall = 1,         // messages it sent are passed over; error reports go out under it
+  SysopCall,           // addressee of every notice
+  SysopName,           // for the greeting
+  LeastFreeKilobytes,  // below it the run stops with a warning
+  PartsDir,            // collected parts and correction files
+  DecodedDir,          // the decoder runs and the scanner scans there
+  MailDir,             // its first character is the drive of the message directory
+  ImportFile,          // the BBS's mail import file
+  JobDir,              // the job's own directory, where it is started
+  DaysKept,            // days a part file stays before the purge deletes it
+  JobReport,           // "Y..." posts the job report after every run
+  Unused,
+};
+
+struct RunState {
+  std::string start_time;
+  int16_t section = 0;
+  std::array<std::string, 12> settings{};  // by position, as tarvo.cfg lists them
+  int32_t scan_pointer = 0;
+  int32_t start_pointer = 0;
+  float start_free_space = 0;
+  std::string current_item;
+  int16_t part_count = 0;
+  int16_t correction_count = 0;
+  int16_t error_report_count = 0;
+  int16_t deleted_count = 0;
+  bool virus_flag = false;
+  // The first failure of the import file in this run: the postings after it wait in the
+  // outbox without another try.
+  Error posting_failure = Error::None;
+  int kept_postings = 0;  // postings of this run left in the outbox
+
+  const std::string& setting(Setting s) const { return settings.at(index(s)); }
+  std::string& setting(Setting s) { return settings.at(index(s)); }
+
+ private:
+  static size_t index(Setting s) { return static_cast<size_t>(s) - 1; }
+};
+
+// Counters are 16-bit as the job log shows them: one more past 32767 is an overflow.
+inline void count_one(int16_t& counter) {
+  if (counter == INT16_MAX) fail(Error::Overflow);
+  ++counter;
+}
+
+}  // namespace tarvo

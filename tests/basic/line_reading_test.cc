@@ -1,0 +1,173 @@
+#include "basic/line_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/errors.h"
+#include "basic/field_reading.h"
+
+namespace tarvo {
+namespace {
+
+using testing::error_of;
+
+std::vector<std::string> all_lines(const std::string& data) {
+  ByteSource in = ByteSource::of_text(data);
+  std::vector<std::string> lines;
+  while (!in.at_end()) lines.push_back(read_line(in));
+  return lines;
+}
+
+TEST(LineReading, LineEnds) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string data;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"no end on the last line", "a\r\nlast", {"a", "last"}},
+      {"empty lines", "\r\n\r\nx", {"", "", "x"}},
+      {"NUL bytes dropped", std::string("n\0u\0l\r\n", 7), {"nul"}},
+      {"end-of-file mark ends the data", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
+      {"mark at the start", "\x1a" "abc", {}},
+      {"empty file", "", {}},
+      {"CR CR", "a\r\rb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(all_lines(c.data), c.lines);
+  }
+}
+
+TEST(LineReading, NoLengthLimitAndNothingPastTheEnd) {
+  std::string long_line(200000, 'x');
+  ByteSource in = ByteSource::of_text(long_line + "\r\n\x1a");
+  EXPECT_EQ(read_line(in), long_line);
+  EXPECT_TRUE(in.at_end());
+  EXPECT_EQ(error_of([&] { read_line(in); }), 62);
+  EXPECT_EQ(error_of([&] { read_line(in); }), 62) << "the mark is never consumed";
+}
+
+// With an 8-byte buffer every rule meets lines longer than the buffer and ends split at
+// its edge; the pieces of a line joined give the line.
+TEST(LineReading, LinesInPiecesOfAnyLength) {
+  struct Case {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"short lines", "a\r\nbc\r\n"},
+      {"long lines", std::string(50, 'x') + "\r\n" + std::string(17, 'y') + "\nz"},
+      {"CR LF split at the buffer's edge", "1234567\r\n2\r\n"},
+      {"CR at the buffer's edge, no LF", "1234567\r" "2345678\r\r"},
+      {"NUL bytes in a long line", std::string("abc\0def\0\0ghijklmnop\r\n", 22)},
+      {"mark in a long line", std::string(20, 'm') + "\x1a" "after"},
+      {"CR-only lines", "a\rb\rc\rdefghijklmn\ro"},
+      {"a NUL after the last line", std::string("last\r\n\0", 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data, 8);
+    LinePieces lines(in);
+    std::vector<std::string> joined;
+    while (lines.start()) {
+      std::string line;
+      std::string_view piece;
+      while (lines.next(piece)) {
+        EXPECT_LE(piece.size(), 8u);
+        EXPECT_FALSE(piece.empty());
+        line.append(piece);
+      }
+      joined.push_back(line);
+    }
+    EXPECT_EQ(joined, all_lines(c.data));
+  }
+}
+
+TEST(LineReading, RewindToALineReadBefore) {
+  std::string data = std::string(30, 'a') + "\r\nsecond\r\n";
+  ByteSource in = ByteSource::of_text(data, 8);
+  LinePieces lines(in);
+  std::string_view piece;
+  ASSERT_TRUE(lines.start());
+  while (lines.next(piece)) {
+  }
+  ASSERT_TRUE(lines.start());
+  uint64_t second = lines.line_start();
+  EXPECT_EQ(second, 32u);
+  while (lines.next(piece)) {
+  }
+  for (uint64_t at : {uint64_t{0}, second}) {
+    lines.rewind(at);
+    ASSERT_TRUE(lines.start());
+    std::string line;
+    while (lines.next(piece)) line.append(piece);
+    EXPECT_EQ(line, at == 0 ? std::string(30, 'a') : "second");
+  }
+}
+
+TEST(FieldReading, QuotedFields) {
+  using Fields = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string data;
+    Fields fields;
+  } cases[] = {
+      {"a record", "\"PICTURE\",\"QQ1AB\"\r\n", {"PICTURE", "QQ1AB"}},
+      {"comma and blank inside quotes", "\"A B,C\",\"D\"\r\n", {"A B,C", "D"}},
+      {"unquoted field", "\"A B\",C\r\n", {"A B", "C"}},
+      {"unquoted trimmed", "  x y  ,\tz\r\n", {"x y", "z"}},
+      {"empty fields", "\"\",\"\"\r\n", {"", ""}},
+      {"record cut short takes the next line", "\"A\"\r\n\"B\",\"C\"\r\n", {"A", "B", "C"}},
+      {"NUL dropped", std::string("\"N\0L\",\"x\"\r\n", 11), {"NL", "x"}},
+      {"LF line ends", "\"a\",\"b\"\n\"c\",\"d\"\n", {"a", "b", "c", "d"}},
+      {"unclosed quote", "\"abc", {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data);
+    Fields got;
+    while (!in.at_end()) got.push_back(read_field(in));
+    EXPECT_EQ(got, c.fields);
+  }
+  ByteSource in = ByteSource::of_text("\"only\"\r\n");
+  read_field(in);
+  EXPECT_EQ(error_of([&] { read_field(in); }), 62);
+}
+
+TEST(FieldReading, Numbers) {
+  struct Case {
+    const char* what;
+    std::string data;
+    double value;
+    int error;
+  } cases[] = {
+      {"printed form", " 805 \r\n", 805, 0},
+      {"digits alone", "123", 123, 0},
+      {"negative", "-5", -5, 0},
+      {"first item only", " 12 34\r\n", 12, 0},
+      {"comma ends it", "7,8", 7, 0},
+      {"empty file", "", 0, 62},
+      {"blanks only", "    ", 0, 62},
+      {"blank lines only", "  \r\n\r\n", 0, 62},
+      {"not a number", "abc\r\n", 0, 0},
+      {"NUL before the digits", std::string("\0" "800\r\n", 6), 800, 0},
+      {"NUL among blanks and digits", std::string(" \0 8\0" "05\0 \r\n", 10), 805, 0},
+      {"NUL bytes only", std::string("\0\0 \0", 4), 0, 62},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data);
+    double value = -1;
+    EXPECT_EQ(error_of([&] { value = read_number(in); }), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo

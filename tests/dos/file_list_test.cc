@@ -1,0 +1,61 @@
+#include "dos/file_list.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include "support/temp_dir.h"
+#include "basic/text.h"
+
+namespace tarvo {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+void set_date(const fs::path& file, int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  std::time_t when = std::mktime(&t);
+  struct utimbuf times{when, when};
+  ::utime(file.c_str(), &times);
+}
+
+TEST(FileList, NamesInCapitalsWithTheirDates) {
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "parts");
+  fs::create_directories(tmp.path() / "decoded");
+  struct Case {
+    const char* name;
+    int y, m, d;
+    const char* date;
+  } cases[] = {{"a.p01", 1999, 12, 31, "12-31-1999"},
+               {"b.p01", 2000, 1, 1, "01-01-2000"},
+               {"c.p01", 2001, 7, 5, "07-05-2001"}};
+  for (const auto& c : cases) {
+    write_bytes(tmp.path() / "parts" / c.name, "x");
+    set_date(tmp.path() / "parts" / c.name, c.y, c.m, c.d);
+  }
+  write_bytes(tmp.path() / "parts" / "a.p02", "x");
+  InDir in(tmp.path() / "decoded");
+  FileSystem names;
+  Files files(names);
+  make_file_list(names, files, (tmp.path() / "parts").string() + "\\*.P01");
+  std::string list = read_bytes(tmp.path() / "decoded" / "files.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line = "\"" + tarvo::text::upper(c.name) + "\",\"" + c.date + "\"\r\n";
+    EXPECT_NE(list.find(line), std::string::npos) << list;
+  }
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3);
+
+  make_file_list(names, files, "*.ERR");
+  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "") << "the second list replaces the first";
+  make_file_list(names, files, "C:\\NO\\SUCH\\DIR\\*.P01");
+  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "");
+}
+
+}  // namespace
+}  // namespace tarvo

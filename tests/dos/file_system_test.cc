@@ -1,0 +1,162 @@
+#include "dos/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/errors.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
+
+namespace tarvo {
+namespace {
+
+using testing::as_unprivileged_user;
+using testing::error_of;
+using testing::InDir;
+using testing::TempDir;
+using testing::write_bytes;
+namespace fs = std::filesystem;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tmp.path() / "job");
+    fs::create_directories(tmp.path() / "fbb" / "mail" / "mail5");
+    ::setenv("TARVO_DRIVE_C", tmp.path().c_str(), 1);
+    ::setenv("TARVO_DRIVE_D", (tmp.path() / "fbb").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TARVO_DRIVE_C");
+    ::unsetenv("TARVO_DRIVE_D");
+  }
+  std::string host(const fs::path& p) { return p.string(); }
+  TempDir tmp;
+};
+
+TEST_F(FileSystemTest, DrivesAndRelativePaths) {
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  EXPECT_EQ(files.file_path("C:\\FBB\\MAIL\\MAIL5\\M_000805.MES", false),
+            host(tmp.path() / "fbb/mail/mail5/m_000805.mes"));
+  EXPECT_EQ(files.file_path("d:/mail/mail5/x.txt", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
+  EXPECT_EQ(files.file_path("tarvo.cfg", false), host(tmp.path() / "job/tarvo.cfg"));
+  EXPECT_EQ(files.file_path(tmp.path().string() + "/job/TARVO.PTR", false),
+            host(tmp.path() / "job/tarvo.ptr"));
+  EXPECT_EQ(files.file_path("C:tarvo.ref", false), host(tmp.path() / "job/tarvo.ref"));
+  EXPECT_EQ(files.file_path("E:\\tmp\\x", false), "/tmp/x") << "unmapped drives are the host root";
+}
+
+TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
+  write_bytes(tmp.path() / "job" / "Tarvo.Cfg", "a");
+  write_bytes(tmp.path() / "job" / "TARVO.CFG", "b");
+  write_bytes(tmp.path() / "job" / "Mixed.P01", "c");
+  write_bytes(tmp.path() / "job" / "longname.text", "d");
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  EXPECT_EQ(files.file_path("TARVO.CFG", true), host(tmp.path() / "job/TARVO.CFG")) << "exact first";
+  EXPECT_EQ(files.file_path("tarvo.cfg", true), host(tmp.path() / "job/TARVO.CFG"))
+      << "else the first in byte order";
+  EXPECT_EQ(files.file_path("MIXED.P01", false), host(tmp.path() / "job/Mixed.P01"))
+      << "an existing entry is reused, never duplicated";
+  EXPECT_EQ(files.file_path("LONGNAME.TEXT", false), host(tmp.path() / "job/longname.tex"))
+      << "invalid host names are invisible";
+}
+
+TEST_F(FileSystemTest, Failures) {
+  write_bytes(tmp.path() / "job" / "plain", "x");
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  EXPECT_EQ(error_of([&] { files.file_path("C:\\NOWHERE\\X.TXT", false); }), 76);
+  EXPECT_EQ(error_of([&] { files.file_path("PLAIN\\X.TXT", false); }), 76);
+  EXPECT_EQ(error_of([&] { files.file_path("BAD+NAME.TXT", false); }), 64);
+  EXPECT_EQ(error_of([&] { files.file_path("", false); }), 52);
+  ::setenv("TARVO_DRIVE_X", (tmp.path() / "gone").c_str(), 1);
+  FileSystem with_x;
+  EXPECT_EQ(error_of([&] { with_x.file_path("X:\\A.TXT", false); }), 68);
+  ::unsetenv("TARVO_DRIVE_X");
+  EXPECT_EQ(error_of([&] { files.change_dir("C:\\NOWHERE"); }), 76);
+}
+
+TEST_F(FileSystemTest, ChangeDirectoryKeepsTheCurrentDrive) {
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  files.change_dir("D:\\MAIL");
+  EXPECT_EQ(files.current_dir(), host(tmp.path() / "job")) << "another drive: recorded only";
+  EXPECT_EQ(files.file_path("D:M_1.MES", false), host(tmp.path() / "fbb/mail/m_1.mes"));
+  files.change_dir("C:\\FBB\\MAIL\\MAIL5");
+  EXPECT_EQ(files.current_dir(), host(tmp.path() / "fbb/mail/mail5"));
+  EXPECT_EQ(fs::current_path(), tmp.path() / "fbb/mail/mail5");
+  EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
+}
+
+TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
+  auto dir = tmp.path() / "job";
+  for (auto n : {"picture.p01", "PROGRAM.P0A", "notes.cor", ".hidden.p01", "too-long-name.p01",
+                 "noext"})
+    write_bytes(dir / n, "x");
+  fs::create_directories(dir / "subdir.p01");
+  InDir in(dir);
+  FileSystem files;
+  std::vector<std::string> names;
+  for (const auto& e : files.list("*.P*")) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PICTURE.P01", "PROGRAM.P0A"}));
+  EXPECT_TRUE(files.list("C:\\MISSING\\*.P01").empty());
+  EXPECT_EQ(files.list("*").size(), 1u);
+}
+
+// Holds the number of open files at its present count, so the next open fails with EMFILE.
+class NoMoreFiles {
+ public:
+  NoMoreFiles() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int next = ::open("/dev/null", O_RDONLY);
+    ::close(next);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(next);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoMoreFiles() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
+  auto dir = tmp.path() / "job";
+  write_bytes(dir / "picture.err", "x");
+  InDir in(dir);
+  FileSystem files;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers check a throw through a pipe of their own
+  {
+    NoMoreFiles limit;
+    EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 67);
+  }
+#endif
+  fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  EXPECT_EQ(as_unprivileged_user([&] { return error_of([&] { FileSystem().list("*.ERR"); }); }), 75)
+      << "a directory that may not be read (mode 0333 to the job)";
+  fs::create_symlink("loop.err", dir / "loop.err");
+  EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 75) << "an entry that cannot be looked at";
+  fs::remove(dir / "loop.err");
+  fs::create_symlink("nothing", dir / "gone.err");
+  EXPECT_EQ(files.list("*.ERR").size(), 1u) << "a link to nothing is no plain file";
+}
+
+TEST_F(FileSystemTest, ArgumentPaths) {
+  write_bytes(tmp.path() / "job" / "Parts" / "Picture.P01", "x");
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  EXPECT_EQ(files.argument_path("C:\\JOB\\PARTS\\PICTURE.P01"),
+            host(tmp.path() / "job/Parts/Picture.P01"));
+  EXPECT_EQ(files.argument_path("C:\\JOB\\PARTS\\NEW.P01"), host(tmp.path() / "job/Parts/new.p01"));
+  EXPECT_EQ(files.argument_path("C:\\JOB\\DECODED\\*.*"), host(tmp.path() / "job/decoded/*.*"));
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,101 @@
+#include "host/mail_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "support/errors.h"
+#include "support/host_faults.h"
+#include "support/temp_dir.h"
+#include "host/lock_file.h"
+
+namespace tarvo {
+namespace {
+
+using namespace testing;
+
+std::string own_id() { return std::to_string(::getpid()) + "\n"; }
+
+TEST(MailLock, HoldsTheProcessIdWhileTaken) {
+  TempDir tmp;
+  fs::path path = tmp.path() / "mail.lck";
+  {
+    MailLock lock(path.string());
+    ASSERT_TRUE(lock.try_take());
+    EXPECT_EQ(read_bytes(path), own_id());
+    EXPECT_FALSE(lock.took_over_stale());
+    lock.release();
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(lock.try_take());
+  }
+  EXPECT_FALSE(fs::exists(path)) << "a lock still taken goes with its holder";
+  EXPECT_EQ(error_of([&] { MailLock((tmp.path() / "none" / "mail.lck").string()).try_take(); }), 76);
+}
+
+TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
+  TempDir tmp;
+  fs::path path = tmp.path() / "mail.lck";
+  struct Case {
+    const char* what;
+    std::string content;
+    bool taken;
+    bool stale;
+  } cases[] = {
+      {"a job that is gone", std::to_string(gone_process_id()) + "\n", true, true},
+      {"this very process, left by an earlier posting", own_id(), true, false},
+      {"a process that runs", "1\n", false, false},
+      {"another program's empty lock", "", false, false},
+      {"a process id without a line end", std::to_string(gone_process_id()), false, false},
+      {"some other text", "xfbbd lock\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(path, c.content);
+    MailLock lock(path.string());
+    EXPECT_EQ(lock.try_take(), c.taken);
+    EXPECT_EQ(lock.took_over_stale(), c.stale);
+    EXPECT_EQ(read_bytes(path), c.taken ? own_id() : c.content);
+    if (!c.taken) {
+      EXPECT_EQ(lock.holder(), c.content);
+    }
+    lock.release();
+    fs::remove(path);
+  }
+}
+
+TEST(MailLock, ALockThatCannotBeRemovedIsAnError) {
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "mail");
+  MailLock lock((tmp.path() / "mail" / "mail.lck").string());
+  AppendOnlyDir frozen(tmp.path() / "mail");
+  if (!frozen.set()) GTEST_SKIP() << "this file system has no append-only directories";
+  ASSERT_TRUE(lock.try_take());
+  EXPECT_EQ(error_of([&] { lock.release(); }), 75);
+  frozen.undo();
+}
+
+TEST(MailLock, ASignalEndsTheRunOnlyAfterTheMessageAndRemovesTheLock) {
+  TempDir tmp;
+  fs::path path = tmp.path() / "mail.lck";
+  pid_t child = ::fork();
+  if (child == 0) {
+    MailLock lock(path.string());
+    lock.try_take();
+    {
+      SignalsHeld held;
+      ::raise(SIGTERM);
+      write_bytes(tmp.path() / "message", "whole");
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(read_bytes(tmp.path() / "message"), "whole");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace tarvo
