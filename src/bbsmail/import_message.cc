@@ -18,16 +18,27 @@ std::string import_text(const Message& message) {
 
 Posting post(RunState& state, Platform& p, const Message& message) {
   std::string text = import_text(message);
+  const std::string refused = "tarvo.out";
   std::optional<std::string> outbox = outbox_path(state, p);
+  if (state.refused_file == refused) outbox.reset();
+  bool refusing = false;
   if (outbox) {
     try {
-      keep_in_outbox(*outbox, text);
-    } catch (const BasicError&) {
+      keep_in_outbox(p.io, *outbox, text);
+    } catch (const BasicError& e) {
       outbox.reset();  // the outbox cannot be written: the import file is the one place left
+      refusing = e.error() == Error::PathFileAccess;
     }
   }
   if (!outbox) {
     append_to_import_file(state, p, text);
+    if (refusing) {
+      // A link (or a FIFO) in place of the outbox: the message is posted all the same,
+      // then the run ends with a notice naming it, which goes past the outbox too.
+      state.refused_file = refused;
+      state.current_item = refused;
+      fail(Error::PathFileAccess);
+    }
     return Posting::Delivered;
   }
   if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))

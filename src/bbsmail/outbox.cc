@@ -52,10 +52,10 @@ void take(Platform& p, MailLock& lock) {
   }
 }
 
-void write_outbox(const std::string& outbox, const std::vector<std::string>& messages) {
+void write_outbox(FileIo& io, const std::string& outbox, const std::vector<std::string>& messages) {
   std::string bytes;
   for (const auto& m : messages) bytes += m;
-  replace_whole(outbox, bytes);
+  replace_whole(io, outbox, bytes);
 }
 
 }  // namespace
@@ -86,42 +86,43 @@ std::vector<std::string> split_messages(const std::string& bytes) {
   return messages;
 }
 
-std::vector<std::string> waiting_messages(const std::string& outbox) {
-  std::optional<std::string> bytes = read_whole(outbox);
+std::vector<std::string> waiting_messages(FileIo& io, const std::string& outbox) {
+  // a link there could feed the BBS any file of the host as messages
+  std::optional<std::string> bytes = read_whole(io, outbox, LastLink::Refuse);
   return bytes ? split_messages(*bytes) : std::vector<std::string>{};
 }
 
-void keep_in_outbox(const std::string& outbox, const std::string& text) {
-  std::vector<std::string> messages = waiting_messages(outbox);
+void keep_in_outbox(FileIo& io, const std::string& outbox, const std::string& text) {
+  std::vector<std::string> messages = waiting_messages(io, outbox);
   messages.push_back(text);
-  write_outbox(outbox, messages);
+  write_outbox(io, outbox, messages);
 }
 
 bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
   std::vector<std::string> waiting;
   std::optional<MailLock> lock;
   try {
-    waiting = waiting_messages(outbox);
+    waiting = waiting_messages(p.io, outbox);
     if (waiting.empty()) return true;
     std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
-    lock.emplace(lock_path_for(import));
+    lock.emplace(p.io, lock_path_for(import));
     take(p, *lock);
     if (lock->took_over_stale()) {
       // The job that left the lock died while appending the oldest message, maybe
       // halfway: a piece of it at the end of the file goes, and a whole one stays.
       int64_t cut = 0;
-      AppendEnd end = append_end(import, waiting.front(), cut);
-      if (end == AppendEnd::Cut) cut_off(import, cut);
+      AppendEnd end = append_end(p.io, import, waiting.front(), cut);
+      if (end == AppendEnd::Cut) cut_off(p.io, import, cut);
       if (end == AppendEnd::Whole) {
         waiting.erase(waiting.begin());
-        write_outbox(outbox, waiting);
+        write_outbox(p.io, outbox, waiting);
       }
     }
     while (!waiting.empty()) {
       SignalsHeld held;
-      append_whole(import, waiting.front());
+      append_whole(p.io, import, waiting.front());
       waiting.erase(waiting.begin());
-      write_outbox(outbox, waiting);
+      write_outbox(p.io, outbox, waiting);
     }
   } catch (const BasicError& e) {
     state.posting_failure = e.error();
@@ -132,11 +133,11 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
 
 void append_to_import_file(const RunState& state, Platform& p, const std::string& text) {
   std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
-  MailLock lock(lock_path_for(import));
+  MailLock lock(p.io, lock_path_for(import));
   take(p, lock);
   {
     SignalsHeld held;
-    append_whole(import, text);
+    append_whole(p.io, import, text);
   }
   lock.release();
 }

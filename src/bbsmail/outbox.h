@@ -18,8 +18,8 @@ std::optional<std::string> outbox_path(const RunState& state, Platform& p);
 // The outbox holds messages in the import form one after the other; each ends with its
 // "/EX" line.
 std::vector<std::string> split_messages(const std::string& bytes);
-std::vector<std::string> waiting_messages(const std::string& outbox);
-void keep_in_outbox(const std::string& outbox, const std::string& text);
+std::vector<std::string> waiting_messages(FileIo& io, const std::string& outbox);
+void keep_in_outbox(FileIo& io, const std::string& outbox, const std::string& text);
 
 // Appends the waiting messages, oldest first, to the import file under mail.lck, each
 // dropped from the outbox once it is in. False when some are left: the import file

@@ -12,7 +12,6 @@
 
 #include "dos/dos_name.h"
 #include "basic/error.h"
-#include "host/handles.h"
 #include "host/host_error.h"
 #include "host/host_probe.h"
 #include "basic/text.h"
@@ -50,24 +49,20 @@ bool holds(const std::string& dir, const std::string& path) {
 // A directory that cannot be listed in full is an error with its number: taken for an
 // empty one, it would pass files by unseen (and an ERR file would be deleted that had no
 // report). One that has gone since its path was resolved lists nothing.
-DirHandle open_listed_dir(const std::string& dir) {
-  DirHandle d(::opendir(dir.c_str()));
-  if (!d && errno != ENOENT) fail_host(errno, Error::PathNotFound);
-  return d;
-}
-
-dirent* next_listed_entry(DIR* d) {
-  errno = 0;
-  dirent* e = ::readdir(d);
-  if (!e && errno != 0) fail_host(errno);
-  return e;
+void read_listed_dir(FileIo& io, const std::string& dir, const std::function<void(std::string_view)>& each) {
+  bool opened = false;
+  int r = io.read_dir(dir, [&](std::string_view name) {
+    opened = true;
+    each(name);
+  });
+  if (r != 0 && !(errno == ENOENT && !opened)) fail_host(errno, opened ? Error::FileNotFound : Error::PathNotFound);
 }
 
 // A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
 // is none, any other failure to look at it is an error.
-std::optional<struct stat> listed_plain_file(const std::string& host) {
+std::optional<struct stat> listed_plain_file(FileIo& io, const std::string& host) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
+  if (io.stat(host, st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
   }
@@ -77,7 +72,7 @@ std::optional<struct stat> listed_plain_file(const std::string& host) {
 
 }  // namespace
 
-FileSystem::FileSystem() {
+FileSystem::FileSystem(FileIo& io) : io_(io) {
   std::string here;
   if (char* p = ::getcwd(nullptr, 0)) {
     here = p;
@@ -105,7 +100,7 @@ std::string FileSystem::drive_root(char drive) {
   auto it = mapped_.find(drive);
   if (it == mapped_.end()) return "/";
   if (drives_checked_.count(drive) == 0) {  // once a run: the drives stay where they are
-    if (!is_directory(it->second)) fail(Error::DeviceUnavailable);
+    if (!is_directory(io_, it->second)) fail(Error::DeviceUnavailable);
     drives_checked_.insert(drive);
   }
   return it->second;
@@ -148,9 +143,9 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
 
 namespace {
 
-DirStamp stamp_of(const std::string& dir) {
+DirStamp stamp_of(FileIo& io, const std::string& dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return {};
+  if (io.stat(dir, st) != 0) return {};
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
           nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)};
 }
@@ -162,24 +157,18 @@ const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
   if (it != cache_.end()) {
     Listing& known = it->second;
     if (known.checked == commands_ && !check) return known.names;
-    if (still_current(known.stamp, stamp_of(dir), known.read_second)) {
+    if (still_current(known.stamp, stamp_of(io_, dir), known.read_second)) {
       known.checked = commands_;
       return known.names;
     }
   }
   Listing listing;
   listing.checked = commands_;
-  listing.stamp = stamp_of(dir);
+  listing.stamp = stamp_of(io_, dir);
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
   listing.read_second = now.tv_sec;
-  DirHandle d(::opendir(dir.c_str()));
-  if (d) {
-    while (dirent* e = ::readdir(d.get())) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != "..") listing.names.add(n);
-    }
-  }
+  io_.read_dir(dir, [&](std::string_view n) { listing.names.add(n); });
   return (cache_[dir] = std::move(listing)).names;
 }
 
@@ -232,7 +221,7 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
     std::string next = join_host(dir, found ? *found : text::lower(part));
     if (!lenient) {
       struct stat st;
-      if (::stat(next.c_str(), &st) != 0) fail_host(errno, Error::PathNotFound);
+      if (io_.stat(next, st) != 0) fail_host(errno, Error::PathNotFound);
       if (!S_ISDIR(st.st_mode)) fail(Error::PathNotFound);
       dirs_[key] = next;
     }
@@ -272,11 +261,11 @@ void FileSystem::change_dir(const std::string& dos) {
   std::string dir = walk_dirs(s, s.parts.size(), false);
   char drive = s.drive.value_or(current_drive_);
   if (drive != current_drive_) {
-    if (::access(dir.c_str(), X_OK) != 0) fail_host(errno, Error::PathNotFound);
+    if (io_.access(dir, X_OK) != 0) fail_host(errno, Error::PathNotFound);
     drive_cwd_[drive] = dir;
     return;
   }
-  if (::chdir(dir.c_str()) != 0) fail_host(errno, Error::PathNotFound);
+  if (io_.chdir(dir) != 0) fail_host(errno, Error::PathNotFound);
   cwd_ = dir;
 }
 
@@ -298,7 +287,7 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
   }
   auto add = [&](const std::string& n) {
     std::string host = join_host(dir, n);
-    auto st = listed_plain_file(host);
+    auto st = listed_plain_file(io_, host);
     if (!st) return;
     each({text::upper(n), host, st->st_mtime, (st->st_mode & 0222) == 0,
           {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}});
@@ -309,13 +298,11 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
     return;
   }
-  DirHandle d = open_listed_dir(dir);
-  if (!d) return;
-  while (dirent* e = next_listed_entry(d.get())) {
-    std::string n = e->d_name;
-    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
+  read_listed_dir(io_, dir, [&](std::string_view name) {
+    std::string n(name);
+    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
     add(n);
-  }
+  });
 }
 
 }  // namespace tarvo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/name_index.h"
+#include "host/file_io.h"
 #include "host/host_probe.h"
 
 namespace tarvo {
@@ -34,7 +35,9 @@ struct DirEntry {
 class FileSystem {
  public:
   // Drive X maps to environment TARVO_DRIVE_X; the start directory is the process's.
-  FileSystem();
+  // Every file call of the job goes through io.
+  explicit FileSystem(FileIo& io = host_file_io());
+  FileIo& io() const { return io_; }
 
   // Host path of a file named by a DOS path: an existing entry in the host's own
   // spelling, else the new name in lower case. Error 64 for a refused name, 76 for a
@@ -82,6 +85,7 @@ class FileSystem {
   // check: look at the directory even when no command ran since it was last checked.
   const NameIndex& entries(const std::string& dir, bool check);
 
+  FileIo& io_;
   std::map<char, std::string> mapped_;
   std::map<char, std::string> drive_cwd_;
   std::set<char> drives_checked_;

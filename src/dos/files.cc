@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,18 +28,18 @@ FileId id_of(const struct stat& st) {
 constexpr size_t kOutputBlock = 65536;
 
 // Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
-int cut_to_written(int fd, int64_t written, int64_t stale) {
+int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
   if (written >= stale && written != 0) return 0;
   int r;
   do {
-    r = ::ftruncate(fd, static_cast<off_t>(written));
+    r = io.ftruncate(fd, static_cast<off_t>(written));
   } while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : errno;
 }
 
 // Every seek is checked, so a file that cannot be positioned fails with its number.
-void seek_to_append(int fd) {
-  if (::lseek(fd, append_point(fd).at, SEEK_SET) < 0) fail_host(errno);
+void seek_to_append(FileIo& io, int fd) {
+  if (io.lseek(fd, append_point(io, fd).at, SEEK_SET) < 0) fail_host(errno);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void seek_to_append(int fd) {
 Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
-    if (c->mode == Mode::Output) cut_to_written(c->fd.get(), c->written, c->stale);
+    if (c->mode == Mode::Output) cut_to_written(io_, c->fd.get(), c->written, c->stale);
     c->fd.reset();
   }
 }
@@ -73,7 +72,7 @@ bool Files::open_on(const std::string& host) const {
   }
   if (!any) return false;
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && open_on(host, id_of(st));
+  return io_.stat(host, st) == 0 && open_on(host, id_of(st));
 }
 
 int Files::free_channel() const {
@@ -104,45 +103,47 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   c->record_length = record_length;
   switch (mode) {
     case Mode::Input:
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      c->fd = open_regular_file(io_, host, O_RDONLY, last_link);
       break;
     case Mode::Output:
-      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link));
+      c->fd = open_regular_file(io_, host, O_WRONLY | O_CREAT, last_link);
       break;
     case Mode::Append:
-      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+      c->fd = open_regular_file(io_, host, O_RDWR | O_CREAT, last_link);
       break;
     case Mode::Random:
       // The job only reads records: an existing file (the BBS's own) is never opened
       // for writing; a missing one is created empty.
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      c->fd = open_regular_file(io_, host, O_RDONLY, last_link);
       if (!c->fd && errno == ENOENT)
-        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+        c->fd = open_regular_file(io_, host, O_RDWR | O_CREAT, last_link);
       break;
   }
   if (!c->fd) fail_host(errno);
   struct stat st;
-  if (::fstat(c->fd.get(), &st) == 0) {
+  if (io_.fstat(c->fd.get(), st) == 0) {
     c->id = id_of(st);
     c->stale = st.st_size;
   } else {
     c->stale = INT64_MAX;  // length unknown: cut whatever was there
   }
+  if (mode == Mode::Output || mode == Mode::Append) written_.try_emplace(c->id.device, host_dir_of(host));
   if (mode != Mode::Input) fs_.created(host);
 
-  if (mode == Mode::Append) seek_to_append(c->fd.get());
+  if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
   if (mode == Mode::Input) {
     int fd = c->fd.get();
+    FileIo& io = io_;
     c->in = std::make_unique<ByteSource>(
-        [fd](char* out, size_t size) -> size_t {
+        [&io, fd](char* out, size_t size) -> size_t {
           for (;;) {
-            ssize_t n = ::read(fd, out, size);
+            ssize_t n = io.read(fd, out, size);
             if (n >= 0) return static_cast<size_t>(n);
             if (errno != EINTR) fail_host(errno);
           }
         },
-        [fd](uint64_t offset) {
-          if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+        [&io, fd](uint64_t offset) {
+          if (io.lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
         });
   }
   channels_[channel] = std::move(c);
@@ -151,7 +152,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
 void Files::flush(Channel& c) {
   size_t done = 0;
   while (done < c.pending.size()) {
-    ssize_t n = ::write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
+    ssize_t n = io_.write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -174,11 +175,11 @@ void Files::close(int channel) {
     failure = e.error();
   }
   if (c.mode == Mode::Output) {
-    int e = cut_to_written(c.fd.get(), c.written, c.stale);
+    int e = cut_to_written(io_, c.fd.get(), c.written, c.stale);
     if (e != 0 && failure == Error::None) failure = error_for_host(e);
   }
-  if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
-    failure = error_for_host(errno);
+  int closing = c.fd.close_checked();
+  if (closing != 0 && failure == Error::None && c.mode != Mode::Input) failure = error_for_host(closing);
   if (failure != Error::None) fail(failure);
 }
 
@@ -204,7 +205,7 @@ void Files::write(int channel, std::string_view text) {
       flush(c);
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
-      if (gone->mode == Mode::Output) cut_to_written(gone->fd.get(), gone->written, gone->stale);
+      if (gone->mode == Mode::Output) cut_to_written(io_, gone->fd.get(), gone->written, gone->stale);
       gone->fd.reset();  // a write that finds the disk full closes that file
       throw;
     }
@@ -251,8 +252,18 @@ void Files::save_whole(const std::string& name, const std::string& text) {
   if (name.empty()) fail(Error::BadFileNameOrNumber);
   std::string host = fs_.file_path(name, false);
   if (open_on(host)) fail(Error::FileAlreadyOpen);
-  replace_whole(host, text);
+  replace_whole(io_, host, text);
   fs_.created(host);
+}
+
+void Files::sync_written() {
+  std::map<uint64_t, std::string> written = std::move(written_);
+  written_.clear();
+  for (const auto& [device, dir] : written) {
+    IoFd fd(io_, io_.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) fail_host(errno, Error::PathNotFound);
+    if (io_.syncfs(fd.get()) != 0) fail_host(errno);
+  }
 }
 
 std::string_view Files::record(int channel, int64_t number) {
@@ -268,7 +279,7 @@ std::string_view Files::record(int channel, int64_t number) {
     c.block_filled = 0;
     size_t want = records * length;
     while (c.block_filled < want) {
-      ssize_t n = ::pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
+      ssize_t n = io_.pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
                           static_cast<off_t>(at + static_cast<int64_t>(c.block_filled)));
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -294,7 +305,7 @@ int64_t Files::length(int channel) {
   Channel& c = get(channel);
   if (c.mode != Mode::Random) fail(Error::BadFileMode);
   struct stat st;
-  if (::fstat(c.fd.get(), &st) != 0) fail_host(errno);
+  if (io_.fstat(c.fd.get(), st) != 0) fail_host(errno);
   return st.st_size;
 }
 
@@ -326,7 +337,7 @@ void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
     if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
     if (e.read_only) fail(Error::PathFileAccess);
-    if (::unlink(e.host.c_str()) != 0) fail_host(errno);
+    if (io_.unlink(e.host) != 0) fail_host(errno);
     fs_.removed(e.host);
   }
 }

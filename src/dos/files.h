@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "basic/byte_source.h"
-#include "host/handles.h"
+#include "host/file_io.h"
 #include "dos/file_system.h"
 #include "host/regular_file.h"
 
@@ -19,7 +20,7 @@ enum class Mode { Input, Output, Append, Random };
 
 class Files {
  public:
-  explicit Files(FileSystem& fs) : fs_(fs) {}
+  explicit Files(FileSystem& fs) : fs_(fs), io_(fs.io()) {}
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -43,8 +44,13 @@ class Files {
   double read_number(int channel);
   bool at_end(int channel);
 
-  // Replaces a file with the text as a whole: any failure leaves the old file usable.
+  // Replaces a file with the text as a whole through the durable writer: any failure
+  // leaves the old file usable, and a symbolic link in its place is refused (75).
   void save_whole(const std::string& name, const std::string& text);
+
+  // Everything the channels wrote so far reaches the disk: one sync of each file system
+  // written, none when nothing was written.
+  void sync_written();
 
   // Zero bytes past the end. Records are read in blocks: the view holds until the next
   // record of the channel is asked for.
@@ -57,7 +63,7 @@ class Files {
 
  private:
   struct Channel {
-    UniqueFd fd;
+    IoFd fd;
     Mode mode = Mode::Input;
     std::string host;
     FileId id;
@@ -80,6 +86,8 @@ class Files {
   void remove_entries(const std::vector<DirEntry>& matching);
   void flush(Channel& c);
   FileSystem& fs_;
+  FileIo& io_;
+  std::map<uint64_t, std::string> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
 };
 

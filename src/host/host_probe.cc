@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "host/handles.h"
 
 namespace tarvo {
 
@@ -21,30 +20,30 @@ std::string host_dir_of(const std::string& path) {
   return at == 0 ? "/" : path.substr(0, at);
 }
 
-bool is_directory(const std::string& host_path) {
+bool is_directory(FileIo& io, const std::string& host_path) {
   struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return io.stat(host_path, st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_regular_file(const std::string& host_path) {
+bool is_regular_file(FileIo& io, const std::string& host_path) {
   struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return io.stat(host_path, st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool can_write(const std::string& host_path) { return ::access(host_path.c_str(), W_OK) == 0; }
+bool can_write(FileIo& io, const std::string& host_path) { return io.access(host_path, W_OK) == 0; }
 
-bool same_directory(const std::string& a, const std::string& b) {
+bool same_directory(FileIo& io, const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+  return io.stat(a, sa) == 0 && io.stat(b, sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
-std::vector<std::string> file_names(const std::string& host_dir) {
+std::vector<std::string> file_names(FileIo& io, const std::string& host_dir) {
   std::vector<std::string> names;
-  if (DirHandle dir{::opendir(host_dir.c_str())}) {
-    while (dirent* e = ::readdir(dir.get()))
-      if (is_regular_file(join_host(host_dir, e->d_name))) names.push_back(e->d_name);
-  }
+  io.read_dir(host_dir, [&](std::string_view name) {
+    std::string n(name);
+    if (is_regular_file(io, join_host(host_dir, n))) names.push_back(n);
+  });
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 // The lock file at this host path was created by the job. A run ended by SIGTERM, SIGINT
@@ -13,7 +15,7 @@ namespace tarvo {
 void hold_lock(const std::string& lock);
 // Removes the file; one the job cannot remove is an error (every later run would wait on
 // it), one that is gone already is not.
-void release_lock(const std::string& lock);
+void release_lock(FileIo& io, const std::string& lock);
 
 // While one lives, those signals wait: a message goes into the import file and leaves
 // the outbox whole before a signal can end the run.

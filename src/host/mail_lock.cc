@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "host/host_probe.h"
-#include "host/handles.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
 #include "host/lock_file.h"
@@ -20,11 +19,11 @@ namespace {
 std::string own_content() { return std::to_string(::getpid()) + "\n"; }
 
 // The content, as far as a lock's content goes; empty when the file cannot be read.
-std::string read_lock(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+std::string read_lock(FileIo& io, const std::string& path) {
+  IoFd fd(io, io.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return "";
   std::string content(64, '\0');
-  ssize_t n = ::read(fd.get(), content.data(), content.size());
+  ssize_t n = io.read(fd.get(), content.data(), content.size());
   content.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return content;
 }
@@ -48,24 +47,23 @@ bool process_exists(long id) { return id > 0 && (::kill(static_cast<pid_t>(id), 
 // has no unnamed files, it is created and then written.
 bool MailLock::create() {
   std::string content = own_content();
-  UniqueFd unnamed(::open(host_dir_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  IoFd unnamed(io_, io_.open(host_dir_of(path_), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (unnamed) {
-    if (int e = write_all(unnamed.get(), content)) fail_host(e);
-    std::string proc = "/proc/self/fd/" + std::to_string(unnamed.get());
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (int e = write_all(io_, unnamed.get(), content)) fail_host(e);
+    if (io_.link_fd(unnamed.get(), path_) == 0) return true;
     if (errno == EEXIST) return false;
     if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP) fail_host(errno);
   } else if (errno == ENOENT || errno == ENOTDIR) {
     fail_host(errno, Error::PathNotFound);
   }
-  UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  IoFd fd(io_, io_.open(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd) {
     if (errno == EEXIST) return false;
     fail_host(errno, Error::PathNotFound);
   }
   hold_lock(path_);
-  if (int e = write_all(fd.get(), content)) {
-    release_lock(path_);
+  if (int e = write_all(io_, fd.get(), content)) {
+    release_lock(io_, path_);
     fail_host(e);
   }
   return true;
@@ -79,7 +77,7 @@ bool MailLock::try_take() {
       taken_ = true;
       return true;
     }
-    std::string content = read_lock(path_);
+    std::string content = read_lock(io_, path_);
     long id = lock_holder_id(content);
     // A lock of this very process is one it failed to remove earlier in the run.
     bool gone = id != 0 && (id == ::getpid() || !process_exists(id));
@@ -87,7 +85,7 @@ bool MailLock::try_take() {
       holder_ = content;
       return false;
     }
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail_host(errno);
+    if (io_.unlink(path_) != 0 && errno != ENOENT) fail_host(errno);
     stale_ = stale_ || id != ::getpid();
   }
   return false;
@@ -96,7 +94,7 @@ bool MailLock::try_take() {
 void MailLock::release() {
   if (!taken_) return;
   taken_ = false;
-  release_lock(path_);
+  release_lock(io_, path_);
 }
 
 MailLock::~MailLock() {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 // While the lock file exists the BBS leaves its import file alone. The job's lock holds
@@ -11,7 +13,7 @@ namespace tarvo {
 // lock belongs to another program and is only ever waited for.
 class MailLock {
  public:
-  explicit MailLock(std::string host_path) : path_(std::move(host_path)) {}
+  MailLock(FileIo& io, std::string host_path) : io_(io), path_(std::move(host_path)) {}
   ~MailLock();  // a lock still taken is removed, quietly: the run is failing already
   MailLock(const MailLock&) = delete;
   MailLock& operator=(const MailLock&) = delete;
@@ -30,6 +32,7 @@ class MailLock {
 
  private:
   bool create();
+  FileIo& io_;
   std::string path_;
   bool taken_ = false;
   bool stale_ = false;

@@ -41,7 +41,7 @@ std::optional<std::string> program_dir_for(const char* variable, const std::stri
   if (exe_dir.empty()) return std::nullopt;
   for (const char* relative : {TARVO_INSTALLED_PROGRAMS, TARVO_BUILT_PROGRAMS}) {
     std::string dir = exe_dir + "/" + relative;
-    if (is_directory(dir)) return dir;
+    if (is_directory(host_file_io(), dir)) return dir;
   }
   return std::nullopt;
 }

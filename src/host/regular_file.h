@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 enum class LastLink { Follow, Refuse };
@@ -11,7 +13,7 @@ enum class LastLink { Follow, Refuse };
 // regular file (a FIFO, a device, a socket, a directory) is refused with error 75 before
 // a byte is read or written; O_TRUNC empties the file only after that test. Refuse: a
 // symbolic link in the last component is refused with 75, never followed. A host failure
-// of the open itself gives -1 with errno set, for the caller's own error number.
-int open_regular_file(const std::string& host, int flags, LastLink last_link = LastLink::Follow);
+// of the open itself gives no descriptor with errno set, for the caller's own error number.
+IoFd open_regular_file(FileIo& io, const std::string& host, int flags, LastLink last_link = LastLink::Follow);
 
 }  // namespace tarvo

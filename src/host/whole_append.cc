@@ -3,13 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "basic/error.h"
-#include "host/handles.h"
 #include "host/append_point.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
@@ -20,41 +18,41 @@ namespace tarvo {
 namespace {
 
 // A regular file only: a FIFO there would hang the run.
-UniqueFd open_regular(const std::string& host_path, int flags) {
-  UniqueFd fd(open_regular_file(host_path, flags));
+IoFd open_regular(FileIo& io, const std::string& host_path, int flags) {
+  IoFd fd = open_regular_file(io, host_path, flags);
   if (!fd) fail_host(errno);
   return fd;
 }
 
-off_t size_of(int fd) {
+off_t size_of(FileIo& io, int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) fail_host(errno);
+  if (io.fstat(fd, st) != 0) fail_host(errno);
   return st.st_size;
 }
 
 }  // namespace
 
-void append_whole(const std::string& host_path, const std::string& text) {
-  UniqueFd fd = open_regular(host_path, O_RDWR | O_CREAT);
-  AppendPoint point = append_point(fd.get());
-  int failure = write_all_at(fd.get(), text, point.at);
+void append_whole(FileIo& io, const std::string& host_path, const std::string& text) {
+  IoFd fd = open_regular(io, host_path, O_RDWR | O_CREAT);
+  AppendPoint point = append_point(io, fd.get());
+  int failure = write_all_at(io, fd.get(), text, point.at);
   if (failure == 0) return;
   // Shortening frees what the text took, and the old bytes go back where they stood.
-  if (::ftruncate(fd.get(), point.size) != 0 || write_all_at(fd.get(), point.overwritten, point.at) != 0)
+  if (io.ftruncate(fd.get(), point.size) != 0 || write_all_at(io, fd.get(), point.overwritten, point.at) != 0)
     fail(Error::DeviceIo);
   fail_host(failure);
 }
 
-AppendEnd append_end(const std::string& host_path, const std::string& text, int64_t& cut_length) {
+AppendEnd append_end(FileIo& io, const std::string& host_path, const std::string& text, int64_t& cut_length) {
   cut_length = 0;
-  UniqueFd fd(::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  IoFd fd(io, io.open(host_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return AppendEnd::Other;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return AppendEnd::Other;
+  if (io.fstat(fd.get(), st) != 0 || !S_ISREG(st.st_mode)) return AppendEnd::Other;
   off_t size = st.st_size;
   size_t span = static_cast<size_t>(std::min<off_t>(size, static_cast<off_t>(text.size())));
   std::string end(span, '\0');
-  if (read_all_at(fd.get(), end, size - static_cast<off_t>(span)) != static_cast<ssize_t>(span))
+  if (read_all_at(io, fd.get(), end, size - static_cast<off_t>(span)) != static_cast<ssize_t>(span))
     return AppendEnd::Other;
   if (span == text.size() && end == text) return AppendEnd::Whole;
   auto ends_with = [](const std::string& s, const std::string& suffix) {
@@ -70,11 +68,11 @@ AppendEnd append_end(const std::string& host_path, const std::string& text, int6
   return AppendEnd::Other;
 }
 
-void cut_off(const std::string& host_path, int64_t bytes) {
-  UniqueFd fd = open_regular(host_path, O_RDWR);
-  off_t size = size_of(fd.get());
+void cut_off(FileIo& io, const std::string& host_path, int64_t bytes) {
+  IoFd fd = open_regular(io, host_path, O_RDWR);
+  off_t size = size_of(io, fd.get());
   if (bytes > size) bytes = size;
-  if (::ftruncate(fd.get(), size - static_cast<off_t>(bytes)) != 0) fail_host(errno);
+  if (io.ftruncate(fd.get(), size - static_cast<off_t>(bytes)) != 0) fail_host(errno);
 }
 
 }  // namespace tarvo

@@ -80,7 +80,7 @@ class Checker {
     }
     try {
       std::string host = p_.fs.parent_dir(dos + "\\X");
-      if (is_directory(host)) return host;
+      if (is_directory(p_.io, host)) return host;
       why = "names no directory";
     } catch (const BasicError& e) {
       why = e.error() == Error::DeviceUnavailable
@@ -138,7 +138,7 @@ class Checker {
       return;
     }
     note(name + " is " + *host);
-    if (written && !can_write(*host)) wrong(name + ": " + *host + " is not writable for this user");
+    if (written && !can_write(p_.io, *host)) wrong(name + ": " + *host + " is not writable for this user");
   }
 
   void directories() {
@@ -148,7 +148,7 @@ class Checker {
     directory_setting(Setting::MailDir, 7, false);
     directory_setting(Setting::JobDir, 9, true);
     std::string why;
-    if (auto job = directory(setting(Setting::JobDir), why); job && !same_directory(*job, p_.fs.current_dir()))
+    if (auto job = directory(setting(Setting::JobDir), why); job && !same_directory(p_.io, *job, p_.fs.current_dir()))
       wrong("setting 9 is not the directory tarvo runs in (" + p_.fs.current_dir() +
             "): the run reads tarvo.cfg and tarvo.ptr here but saves the scan pointer there");
   }
@@ -163,7 +163,7 @@ class Checker {
       wrong(path + ": " + error_text(e.number()));
       return;
     }
-    if (!is_regular_file(host)) {
+    if (!is_regular_file(p_.io, host)) {
       wrong(path + " (" + host + ") does not exist: a run would make it empty and find no message");
       return;
     }
@@ -215,17 +215,17 @@ class Checker {
       return;
     }
     std::string dir = host_dir_of(host);
-    if (is_regular_file(host))
+    if (is_regular_file(p_.io, host))
       note(setting(Setting::ImportFile) + " is " + host);
     else
       note(setting(Setting::ImportFile) + " is " + host + " (not there now: the BBS has read it; "
            "the next posting makes it)");
-    if (!can_write(is_regular_file(host) ? host : dir))
+    if (!can_write(p_.io, is_regular_file(p_.io, host) ? host : dir))
       wrong(host + " cannot be written by this user: run tarvo as the user the BBS runs as");
     std::string lock = join_host(dir, "mail.lck");
     std::optional<std::string> content;
     try {
-      content = read_whole(lock);
+      content = read_whole(p_.io, lock);
     } catch (const BasicError&) {
       content = "";
     }
@@ -255,7 +255,7 @@ class Checker {
     }
     size_t waiting = 0;
     try {
-      waiting = waiting_messages(*path).size();
+      waiting = waiting_messages(p_.io, *path).size();
     } catch (const BasicError& e) {
       wrong(*path + " cannot be read: " + error_text(e.number()));
       return;
@@ -272,7 +272,7 @@ class Checker {
         (program_dir_ ? *program_dir_ : std::string("none")) + ", then PATH)");
     if (const char* named = std::getenv("TARVO_PROGRAMS"); named && *named && named[0] != '/')
       wrong("TARVO_PROGRAMS=" + std::string(named) + " is not an absolute directory and is not used");
-    else if (program_dir_ && !is_directory(*program_dir_))
+    else if (program_dir_ && !is_directory(p_.io, *program_dir_))
       wrong("the program directory " + *program_dir_ + " does not exist");
     const char* path = std::getenv("PATH");
     std::optional<std::string> scanner;
@@ -294,7 +294,7 @@ class Checker {
     const char* named = std::getenv("TARVO_CLAMAV_DB");
     std::string dir = named && *named ? named : "/var/lib/clamav";
     std::vector<std::string> found;
-    for (const std::string& name : file_names(dir)) {
+    for (const std::string& name : file_names(p_.io, dir)) {
       auto dot = name.find_last_of('.');
       std::string kind = dot == std::string::npos ? "" : name.substr(dot);
       for (const char* k : {".cvd", ".cld", ".cud", ".hdb", ".hsb", ".ndb", ".ldb", ".mdb", ".msb"})

@@ -31,6 +31,10 @@ void main_sequence(RunState& s, Platform& p) {
   s.section = 1;  // everything else comes from the settings
   read_settings(s, p);
   p.files.close_all();
+  if (!s.refused_file.empty()) {
+    s.current_item = s.refused_file;
+    fail(Error::PathFileAccess);
+  }
 
   s.section = 2;  // which messages were seen by the runs before
   read_scan_pointer(s, p);
@@ -44,7 +48,7 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 4;  // collect the parts and correction files of the new messages
   show(p.screen, Progress::Scanning);
-  open_part_reference(p);  // the scan notes who sent each part, for the error reports
+  s.on_own_file("tarvo.ref", [&] { open_part_reference(p); });  // the scan notes who sent each part, for the error reports
   int32_t last_number = scan_message_base(s, p);
   p.files.close_all();  // closes the part reference file too: it is complete
 

@@ -33,9 +33,10 @@ std::vector<std::string> results_block(const RunState& state, Platform& p) {
   return lines;
 }
 
-void write_job_log(const RunState& state, Platform& p) {
-  p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
-  for (const std::string& line : results_block(state, p)) p.files.write_line(kMainChannel, line);
+void write_job_log(RunState& state, Platform& p) {
+  std::string log;
+  for (const std::string& line : results_block(state, p)) log += line + "\r\n";
+  state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.log", log); });
 }
 
 void post_job_report(RunState& state, Platform& p) {

@@ -10,7 +10,7 @@
 namespace tarvo {
 
 std::vector<std::string> results_block(const RunState& state, Platform& p);
-void write_job_log(const RunState& state, Platform& p);
+void write_job_log(RunState& state, Platform& p);
 void post_job_report(RunState& state, Platform& p);  // only when setting 11 begins with Y
 
 }  // namespace tarvo

@@ -42,9 +42,24 @@ struct RunState {
   // outbox without another try.
   Error posting_failure = Error::None;
   int kept_postings = 0;  // postings of this run left in the outbox
+  // A file of the job's own found to be no plain file (a link put in its place) before
+  // the settings were read: the run fails with 75 naming it once it can post a notice.
+  std::string refused_file;
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }
+
+  // A refusal of one of the job's own files (75: a link or a FIFO in its place) names
+  // the file in the error notice.
+  template <typename Action>
+  void on_own_file(const std::string& name, Action action) {
+    try {
+      action();
+    } catch (const BasicError& e) {
+      if (e.error() == Error::PathFileAccess) current_item = name;
+      throw;
+    }
+  }
 
  private:
   static size_t index(Setting s) { return static_cast<size_t>(s) - 1; }

@@ -22,7 +22,7 @@ TEST(MailLock, HoldsTheProcessIdWhileTaken) {
   TempDir tmp;
   fs::path path = tmp.path() / "mail.lck";
   {
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), path.string());
     ASSERT_TRUE(lock.try_take());
     EXPECT_EQ(read_bytes(path), own_id());
     EXPECT_FALSE(lock.took_over_stale());
@@ -31,7 +31,7 @@ TEST(MailLock, HoldsTheProcessIdWhileTaken) {
     ASSERT_TRUE(lock.try_take());
   }
   EXPECT_FALSE(fs::exists(path)) << "a lock still taken goes with its holder";
-  EXPECT_EQ(error_of([&] { MailLock((tmp.path() / "none" / "mail.lck").string()).try_take(); }), 76);
+  EXPECT_EQ(error_of([&] { MailLock(host_file_io(), (tmp.path() / "none" / "mail.lck").string()).try_take(); }), 76);
 }
 
 TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
@@ -53,7 +53,7 @@ TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_bytes(path, c.content);
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), path.string());
     EXPECT_EQ(lock.try_take(), c.taken);
     EXPECT_EQ(lock.took_over_stale(), c.stale);
     EXPECT_EQ(read_bytes(path), c.taken ? own_id() : c.content);
@@ -68,7 +68,7 @@ TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
 TEST(MailLock, ALockThatCannotBeRemovedIsAnError) {
   TempDir tmp;
   fs::create_directories(tmp.path() / "mail");
-  MailLock lock((tmp.path() / "mail" / "mail.lck").string());
+  MailLock lock(host_file_io(), (tmp.path() / "mail" / "mail.lck").string());
   AppendOnlyDir frozen(tmp.path() / "mail");
   if (!frozen.set()) GTEST_SKIP() << "this file system has no append-only directories";
   ASSERT_TRUE(lock.try_take());
@@ -81,7 +81,7 @@ TEST(MailLock, ASignalEndsTheRunOnlyAfterTheMessageAndRemovesTheLock) {
   fs::path path = tmp.path() / "mail.lck";
   pid_t child = ::fork();
   if (child == 0) {
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), path.string());
     lock.try_take();
     {
       SignalsHeld held;

@@ -1,0 +1,73 @@
+// A host for the job's file calls that records their order and fails any call on demand:
+// the failure paths and the order of syncs and renames, tested without root.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/file_io.h"
+
+namespace tarvo::testing {
+
+enum class IoCall {
+  Open, Close, Read, Write, Seek, Truncate, Fsync, Syncfs, Fstat, Fcntl,
+  Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir
+};
+
+struct IoRecord {
+  IoCall call;
+  std::string path;  // the file's path, for calls on a descriptor the path it was opened by
+  bool operator==(const IoRecord&) const = default;
+};
+
+class RecordingFileIo : public PosixFileIo {
+ public:
+  // The nth call of that kind from now on (on a path holding `path_part`, when given)
+  // fails with the errno and does nothing; pread counts as a read, pwrite as a write.
+  void fail(IoCall call, int error, int nth = 1, std::string path_part = "");
+  // Every call from now on fails.
+  void fail_always(IoCall call, int error, std::string path_part = "");
+
+  std::vector<IoRecord> calls;
+  // The calls of the kinds given, in order, on paths holding path_part.
+  std::vector<IoRecord> only(std::initializer_list<IoCall> kinds, const std::string& path_part = "") const;
+  int count(IoCall call, const std::string& path_part = "") const;
+
+  int open(const std::string& path, int flags, mode_t mode = 0666) override;
+  int close(int fd) override;
+  ssize_t read(int fd, char* out, size_t size) override;
+  ssize_t pread(int fd, char* out, size_t size, off_t at) override;
+  ssize_t write(int fd, const char* bytes, size_t size) override;
+  ssize_t pwrite(int fd, const char* bytes, size_t size, off_t at) override;
+  off_t lseek(int fd, off_t offset, int whence) override;
+  int ftruncate(int fd, off_t length) override;
+  int fsync(int fd) override;
+  int syncfs(int fd) override;
+  int fstat(int fd, struct stat& st) override;
+  int fcntl(int fd, int command, int argument) override;
+  int stat(const std::string& path, struct stat& st) override;
+  int lstat(const std::string& path, struct stat& st) override;
+  int access(const std::string& path, int mode) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int mkdir(const std::string& path, mode_t mode) override;
+  int chdir(const std::string& path) override;
+  int link_fd(int fd, const std::string& to) override;
+  int read_dir(const std::string& path, const std::function<void(std::string_view)>& each) override;
+
+ private:
+  struct Fault {
+    IoCall call;
+    int error;
+    int countdown;  // calls to go; 0: every call
+    std::string path_part;
+  };
+  // Records the call; true when it is to fail (errno set).
+  bool failing(IoCall call, const std::string& path);
+  std::string path_of(int fd) const;
+  std::vector<Fault> faults_;
+  std::map<int, std::string> open_;
+};
+
+}  // namespace tarvo::testing
