@@ -13,6 +13,8 @@ void RecordingFileIo::fail_always(IoCall call, int error, std::string path_part)
   faults_.push_back({call, error, 0, std::move(path_part)});
 }
 
+void RecordingFileIo::write_short(int nth) { short_countdown_ = nth; }
+
 std::vector<IoRecord> RecordingFileIo::only(std::initializer_list<IoCall> kinds,
                                             const std::string& path_part) const {
   std::vector<IoRecord> found;
@@ -72,10 +74,14 @@ ssize_t RecordingFileIo::pread(int fd, char* out, size_t size, off_t at) {
   return failing(IoCall::Read, path_of(fd)) ? -1 : PosixFileIo::pread(fd, out, size, at);
 }
 ssize_t RecordingFileIo::write(int fd, const char* bytes, size_t size) {
-  return failing(IoCall::Write, path_of(fd)) ? -1 : PosixFileIo::write(fd, bytes, size);
+  if (failing(IoCall::Write, path_of(fd))) return -1;
+  if (short_countdown_ > 0 && --short_countdown_ == 0 && size > 1) size /= 2;
+  return PosixFileIo::write(fd, bytes, size);
 }
 ssize_t RecordingFileIo::pwrite(int fd, const char* bytes, size_t size, off_t at) {
-  return failing(IoCall::Write, path_of(fd)) ? -1 : PosixFileIo::pwrite(fd, bytes, size, at);
+  if (failing(IoCall::Write, path_of(fd))) return -1;
+  if (short_countdown_ > 0 && --short_countdown_ == 0 && size > 1) size /= 2;
+  return PosixFileIo::pwrite(fd, bytes, size, at);
 }
 off_t RecordingFileIo::lseek(int fd, off_t offset, int whence) {
   return failing(IoCall::Seek, path_of(fd)) ? -1 : PosixFileIo::lseek(fd, offset, whence);

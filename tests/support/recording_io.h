@@ -28,6 +28,9 @@ class RecordingFileIo : public PosixFileIo {
   void fail(IoCall call, int error, int nth = 1, std::string path_part = "");
   // Every call from now on fails.
   void fail_always(IoCall call, int error, std::string path_part = "");
+  // The nth write from now on takes only the first half of its bytes, as a disk does
+  // that fills up in the middle of a write.
+  void write_short(int nth = 1);
 
   std::vector<IoRecord> calls;
   // The calls of the kinds given, in order, on paths holding path_part.
@@ -67,6 +70,7 @@ class RecordingFileIo : public PosixFileIo {
   bool failing(IoCall call, const std::string& path);
   std::string path_of(int fd) const;
   std::vector<Fault> faults_;
+  int short_countdown_ = 0;
   std::map<int, std::string> open_;
 };
 
