@@ -26,9 +26,10 @@ namespace {
 
 // The ERR file's lines when it is the decoder's error report for that file; none when it
 // is some other file of that name (a station's file decoded as EVIL.ERR, for one).
-std::optional<std::vector<std::string>> error_report_lines(Platform& p, const std::string& err_name) {
+std::optional<std::vector<std::string>> error_report_lines(const RunState& state, Platform& p,
+                                                          const std::string& err_name) {
   std::vector<std::string> lines;
-  p.files.open(kCopyChannel, err_name, Mode::Input);
+  p.files.open(kCopyChannel, in_dir(state.setting(Setting::DecodedDir), err_name), Mode::Input);
   while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
     lines.push_back(p.files.read_line(kCopyChannel));
   if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
@@ -42,7 +43,7 @@ std::optional<std::vector<std::string>> error_report_lines(Platform& p, const st
 
 void post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {
-  auto err_lines = error_report_lines(p, err_name);
+  auto err_lines = error_report_lines(state, p, err_name);
   if (!err_lines) return;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
   Message report{sender, bbs, "Error report : " + err_name,
@@ -59,17 +60,14 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
 }  // namespace
 
 void send_error_reports(RunState& state, Platform& p) {
-  make_file_list(p.fs, p.files, "*.ERR");
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string err_name = p.files.read_field(kMainChannel);
-    p.files.read_field(kMainChannel);
-    state.current_item = err_name;
-    if (auto sender = sender_of(state, p, err_name)) post_error_report(state, p, err_name, *sender);
+  for (const ListedFile& err : list_files(p.fs, in_dir(state.setting(Setting::DecodedDir), "*.ERR"))) {
+    state.current_item = err.name;
+    if (auto sender = sender_of(state, p, err.name)) post_error_report(state, p, err.name, *sender);
   }
-  p.files.close(kMainChannel);
 }
 
-void delete_error_files(Platform& p) { p.run_command("DEL *.ERR"); }
+void delete_error_files(const RunState& state, Platform& p) {
+  p.run_command("DEL " + in_dir(state.setting(Setting::DecodedDir), "*.ERR"));
+}
 
 }  // namespace tarvo

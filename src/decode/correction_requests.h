@@ -15,8 +15,9 @@ namespace tarvo {
 bool is_error_report(const std::string& err_name, const std::string& first_line,
                      const std::string& second_line);
 
-// From the ERR files in the current directory; they stay there for delete_error_files.
+// From the ERR files the decoder left in the decoded-files directory (setting 6); they
+// stay there for delete_error_files.
 void send_error_reports(RunState& state, Platform& p);
-void delete_error_files(Platform& p);
+void delete_error_files(const RunState& state, Platform& p);
 
 }  // namespace tarvo

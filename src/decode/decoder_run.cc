@@ -8,16 +8,14 @@
 namespace tarvo {
 
 void decode_first_parts(RunState& state, Platform& p) {
-  make_file_list(p.fs, p.files, state.setting(Setting::PartsDir) + "\\*.P01");
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string name = p.files.read_field(kMainChannel);
-    p.files.read_field(kMainChannel);  // the date is of no use here
-    state.current_item = name;
-    show(p.screen, Progress::DecodedPart, name);
+  const std::string& parts = state.setting(Setting::PartsDir);
+  for (const ListedFile& first : list_files(p.fs, in_dir(parts, "*.P01"))) {
+    state.current_item = first.name;
+    show(p.screen, Progress::DecodedPart, first.name);
     // A name may hold a blank; the decoder still gets it as one word, never as two.
-    p.run_command("7plus " + command_word(state.setting(Setting::PartsDir) + "\\" + name) +
-                  " -y -k > NUL");
+    std::string command = "7plus " + command_word(in_dir(parts, first.name)) + " -y -k > NUL";
+    // The decoder writes where it runs: the one time the job's current directory moves.
+    p.fs.within(state.setting(Setting::DecodedDir), [&] { p.run_command(command); });
   }
 }
 

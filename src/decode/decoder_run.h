@@ -6,7 +6,8 @@
 
 namespace tarvo {
 
-// Run in the decoded-files directory: the decoder writes into the current directory.
+// Each decoder command runs in the decoded-files directory (setting 6), as the decoder
+// writes into the directory it runs in; the job comes back to its own directory after each.
 void decode_first_parts(RunState& state, Platform& p);
 
 }  // namespace tarvo

@@ -269,6 +269,38 @@ void FileSystem::change_dir(const std::string& dos) {
   cwd_ = dir;
 }
 
+void FileSystem::within(const std::string& dos_dir, const std::function<void()>& action) {
+  Split s = split(dos_dir);
+  std::string dir = walk_dirs(s, s.parts.size(), false);
+  const std::string cwd = cwd_;
+  const char drive = current_drive_;
+  const std::map<char, std::string> drive_cwd = drive_cwd_;
+  if (io_.chdir(dir) != 0) fail_host(errno, Error::PathNotFound);
+  char into = s.drive.value_or(current_drive_);
+  if (into != current_drive_) {
+    drive_cwd_[current_drive_] = cwd_;
+    current_drive_ = into;
+  }
+  cwd_ = dir;
+  auto back = [&] {
+    cwd_ = cwd;
+    current_drive_ = drive;
+    drive_cwd_ = drive_cwd;
+    if (io_.chdir(cwd) != 0) fail_host(errno, Error::PathNotFound);
+  };
+  try {
+    action();
+  } catch (...) {
+    try {
+      back();
+    } catch (const BasicError&) {
+      // the action's failure is the one the run reports
+    }
+    throw;
+  }
+  back();
+}
+
 std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
   std::vector<DirEntry> found;
   list_each(dos_pattern, [&](const DirEntry& e) { found.push_back(e); });

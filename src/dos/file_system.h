@@ -48,7 +48,13 @@ class FileSystem {
   // the rest in lower case, wildcards in the last component as given.
   std::string argument_path(const std::string& dos);
 
+  // The DOS CD: the current directory of the drive the path names, never switching drives.
   void change_dir(const std::string& dos);
+  // The action runs with the directory a DOS path names as the host's current directory
+  // (its drive the current drive); then the job is back where it stood, also when the
+  // action fails. For a program that writes where it runs: every other name the job
+  // resolves against a directory it names.
+  void within(const std::string& dos_dir, const std::function<void()>& action);
   std::string current_dir() const { return cwd_; }
 
   // Plain visible files matching a DOS pattern, in the host directory's order.

@@ -15,17 +15,15 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 }
 
 void purge_old_parts(RunState& state, Platform& p) {
-  make_file_list(p.fs, p.files, "*.P*");
+  const std::string& parts = state.setting(Setting::PartsDir);
   int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string name = p.files.read_field(kMainChannel);
-    std::string date = p.files.read_field(kMainChannel);
+  for (const ListedFile& part : list_files(p.fs, in_dir(parts, "*.P*"))) {
+    const std::string& name = part.name;
     state.current_item = name;
     show(p.screen, Progress::PurgedPart, name);
-    if (purge_deadline(date, days_kept) <= today) {
-      p.files.remove(name);
+    if (purge_deadline(part.date, days_kept) <= today) {
+      p.files.remove(in_dir(parts, name));
       count_one(state.deleted_count);
     }
   }

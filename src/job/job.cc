@@ -58,27 +58,24 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 6;  // decode whatever first parts are in the parts directory
   show(p.screen, Progress::Decoding);
-  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
   decode_first_parts(s, p);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
   show(p.screen, Progress::ErrorReports);
-  send_error_reports(s, p);  // the ERR files the decoder left in the current directory
+  send_error_reports(s, p);  // the ERR files the decoder left in setting 6
   p.files.close_all();
   delete_part_reference(s, p);  // its senders were wanted for these reports only
-  delete_error_files(p);        // each has had its report
+  delete_error_files(s, p);     // each has had its report
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge names parts by bare name
   purge_old_parts(s, p);
   p.files.close_all();
 
   show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);
   p.files.close_all();
-  p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
 
   show(p.screen, Progress::JobLog);
   write_job_log(s, p);
@@ -136,8 +133,6 @@ void run_job(RunState& s, Platform& p) {
     p.files.close_all();  // whatever the failed section left open
     step = "posting the error notice";
     notice = posting_place(s, post_error_notice(s, p, number));
-    step = "changing to the job's directory";
-    p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
     trap_failed(s, p, number, second.number(), step, notice);
     return;

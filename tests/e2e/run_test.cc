@@ -194,9 +194,8 @@ TEST(ErrorTrap, SettingNineNamingNoDirectory) {
   bbs.write_settings();
   auto r = bbs.run();
   EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "5", "C:\\FBB\\SYSTEM\\DIRMES.SYS"));
-  EXPECT_NE(r.output.find("\nPath not found (error trap: changing to the job's directory)\n"),
-            std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.output.find("(error trap:"), std::string::npos)
+      << "the run never changes into setting 9, so the trap ends with the notice posted: " << r.output;
 }
 
 TEST(Posting, EndOfFileMarkAndAMissingImportFile) {
