@@ -93,6 +93,27 @@ TEST_F(FileSystemTest, ChangeDirectoryKeepsTheCurrentDrive) {
   EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
 }
 
+TEST_F(FileSystemTest, AProgramRunsWithinTheDirectoryNamedOnAnyDriveAndTheJobComesBack) {
+  InDir in(tmp.path() / "job");
+  FileSystem files;
+  std::vector<std::string> seen;
+  files.within("D:\\MAIL", [&] {
+    seen.push_back(files.current_dir());
+    seen.push_back(fs::current_path().string());
+    seen.push_back(files.file_path("M_1.MES", false));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{host(tmp.path() / "fbb/mail"), (tmp.path() / "fbb/mail").string(),
+                                            host(tmp.path() / "fbb/mail/m_1.mes")}))
+      << "the directory named, its drive current, while the program runs";
+  EXPECT_EQ(files.current_dir(), host(tmp.path() / "job"));
+  EXPECT_EQ(fs::current_path(), tmp.path() / "job");
+  EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "job/x.txt")) << "drive C current again";
+
+  EXPECT_EQ(error_of([&] { files.within("C:\\FBB", [] { fail(Error::DiskFull); }); }), 61);
+  EXPECT_EQ(fs::current_path(), tmp.path() / "job") << "back also when the program fails";
+  EXPECT_EQ(error_of([&] { files.within("C:\\NOWHERE", [] {}); }), 76);
+}
+
 TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
   auto dir = tmp.path() / "job";
   for (auto n : {"picture.p01", "PROGRAM.P0A", "notes.cor", ".hidden.p01", "too-long-name.p01",
