@@ -118,6 +118,7 @@ void run_job(RunState& s, Platform& p) {
   } catch (...) {
     number = static_cast<int>(Error::Internal);  // a fault of the job itself still ends in a notice
   }
+  s.error_number = number;
   if (number == 0) {
     tell_kept(s);
     return;
@@ -142,6 +143,13 @@ void run_job(RunState& s, Platform& p) {
     return;
   }
   tell_standard_error(failure_line(s, number, notice));
+}
+
+int exit_status(const RunState& s) {
+  if (s.error_number != 0) return kRunFailed;
+  if (s.kept_postings > 0) return kPostingsWait;
+  if (s.record.virus == VirusCheck::NotChecked) return kVirusCheckNotDone;
+  return kRunWent;
 }
 
 }  // namespace tarvo
