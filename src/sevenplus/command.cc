@@ -54,6 +54,7 @@ Command parse_command(int argc, const char* const* argv) {
     else if (o == "-sb") c.part_bytes = number_after(a, i, argc, argv);
     else if (o == "-y") c.overwrite = true;
     else if (o == "-k") c.kill = true;
+    else if (o == "-lost") c.ask_for_lost_parts = true;
     else if (o == "-p") c.cr_line_ends = true;
     else if (o == "-j") c.join = true;
     else if (o == "-x") c.extract = true;

@@ -1,6 +1,7 @@
 // `7plus NAME.ERR [DIR]`: the sender's side, correction files from an error report and the
 // original lying in DIR or the current directory; they are written to the current directory.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -43,7 +44,20 @@ std::string find_original(const std::string& dir, const ErrorReport& r) {
     while (dirent* e = readdir(d.get()))
       if (same_ignoring_case(e->d_name, n)) return join_path(dir, e->d_name);
   }
-  return {};
+  // A report without the long name (its receiver never saw the first part) still finds
+  // an original kept under it: the one file whose 8.3 form and size are the report's.
+  std::string found;
+  rewinddir(d.get());
+  while (dirent* e = readdir(d.get())) {
+    std::string p = join_path(dir, e->d_name);
+    struct stat st {};
+    if (e->d_name[0] == '.' || dos_name(e->d_name) != r.name || ::stat(p.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size != r.size)
+      continue;
+    if (!found.empty()) return {};
+    found = p;
+  }
+  return found;
 }
 
 }  // namespace

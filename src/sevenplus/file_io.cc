@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sevenplus/durable_file.h"
 #include "sevenplus/failure.h"
 
 namespace sevenplus {
@@ -22,10 +23,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 }
 
 void write_whole_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw Failure(kExitWriteFailed, "Cannot write '" + path + "'.");
+  replace_file(path, text, -1, false);
 }
 
 bool file_exists(const std::string& path) {
