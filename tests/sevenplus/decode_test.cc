@@ -143,6 +143,17 @@ TEST_F(SevenplusRoad, AnExistingFileIsReplacedOnlyWithY) {
   EXPECT_TRUE(files("parts").empty());
 }
 
+TEST_F(SevenplusRoad, AFileThatCannotBeWrittenKeepsThePartsWhateverKSays) {
+  send("ONE.BIN", bytes(3000, 4));
+  fs::create_directory(path("decoded", "ONE.BIN"));
+  write("decoded", "ONE.BIN/inside", "x");
+  auto parts = files("parts");
+  EXPECT_EQ(decode("ONE.7PL", {"-y", "-k"}), 10);
+  EXPECT_EQ(files("parts"), parts);
+  for (const auto& e : fs::directory_iterator(dir("decoded")))
+    EXPECT_EQ(e.path().filename(), "ONE.BIN") << "no new file left behind";
+}
+
 TEST_F(SevenplusRoad, ALaterPartOrAJoinedFileDecodesTheWholeFile) {
   const std::string data = bytes(20000, 5);
   send("TEST.BIN", data);
