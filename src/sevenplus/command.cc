@@ -60,6 +60,7 @@ Command parse_command(int argc, const char* const* argv) {
     else if (o == "-x") c.extract = true;
     else if (o == "-t") c.trailer = text_after(a, i, argc, argv);
     else if (o == "-send") c.send_to = text_after(a, i, argc, argv);
+    else if (o == "-r") c.resend = text_after(a, i, argc, argv);
     else throw Failure(kExitUsage, "Unknown option '" + a + "'.");
   }
   if (!have_file || c.file.empty()) throw Failure(kExitUsage, "No file given.");

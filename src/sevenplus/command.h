@@ -1,6 +1,6 @@
 // The command line of the 7plus program and the commands it runs.
 //
-//   7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]   encode
+//   7plus FILE [-s N | -sp N | -sb N] [-r LIST] [-p] [-t TEXT] [-send ADDR] [-j] [-y]  encode
 //   7plus NAME.ERR [DIR] [-y]                    make NAME.COR from the original in DIR
 //   7plus DIR/NAME.P01 | NAME.Pnn | NAME.7PL | NAME.COR [-y] [-k] [-lost]          decode
 #pragma once
@@ -24,6 +24,7 @@ struct Command {
   bool extract = false;          // -x
   std::string trailer;           // -t TEXT
   std::string send_to;           // -send ADDR
+  std::string resend;            // -r LIST: only these parts
 };
 
 // Options are case-insensitive. Throws Failure(kExitUsage) on a bad command line.

@@ -11,8 +11,8 @@
 namespace {
 
 const char* kUsage =
-    "usage: 7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
-    "       7plus NAME.ERR [DIR]\n"
+    "usage: 7plus FILE [-s N | -sp N | -sb N] [-r LIST] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
+    "       7plus NAME.ERR [DIR] [-y]\n"
     "       7plus DIR/NAME.P01 | NAME.Pnn | NAME.7PL | NAME.COR [-y] [-k] [-lost]\n";
 
 void usage() { std::fputs(kUsage, stderr); }
@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
   }
   try {
     Command c = parse_command(argc, argv);
-    switch (action_of(c)) {
+    const Action action = action_of(c);
+    // Only an error report takes a second name (the original's directory).
+    if (c.more.size() > (action == Action::MakeCorrection ? 1u : 0u))
+      throw Failure(kExitUsage, "One file at a time: '" + c.more.back() + "' is one too many.");
+    switch (action) {
       case Action::Encode: return encode_command(c);
       case Action::MakeCorrection: return correction_command(c);
       case Action::Decode: return decode_command(c);
