@@ -129,9 +129,10 @@ std::vector<std::string> find_corrections(const std::vector<std::string>& stems,
 
 // ---- assembling the parts --------------------------------------------------------------
 
-void assemble(LineReader& in, const std::string& path, int expected, std::optional<Assembly>& file) {
+void assemble(LineReader& in, const std::string& path, int expected, std::optional<Assembly>& file,
+              const FileIdentity* want) {
   if (!in.ok()) throw Failure(kExitNotFound, "Cannot read '" + path + "'.");
-  PartScan scan = read_parts(in, file);
+  PartScan scan = read_parts(in, file, want);
   switch (scan.fault) {
     case PartFault::None: break;
     case PartFault::NoStartLine:

@@ -70,7 +70,9 @@ std::vector<std::string> find_corrections(const std::vector<std::string>& stems,
 // Reads the parts in `in` (the file `path`) into `file`, starting it when empty. Failure
 // with the exit code of a damaged or wrong file; `expected` is the part the file's name
 // promises (0: none).
-void assemble(LineReader& in, const std::string& path, int expected, std::optional<Assembly>& file);
+// With `want`, only that file's parts are read (a capture may hold several files).
+void assemble(LineReader& in, const std::string& path, int expected, std::optional<Assembly>& file,
+              const FileIdentity* want = nullptr);
 
 // ---- applying corrections --------------------------------------------------------------
 

@@ -306,3 +306,44 @@ TEST_F(SevenplusRoad, RandomFilesComeBackThroughTheCorrectionRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SevenplusRoad, ACaptureOfTwoFilesDecodesBothWithTheWorstExitCode) {
+  const std::string a = bytes(12000, 21), b = bytes(3000, 22);
+  send("A.BIN", a);
+  send("B.BIN", b);
+  const std::string capture = "From: DL1XYZ\r\n" + read("parts", "A.P01") + read("parts", "B.7PL") + "\r\n73\r\n" +
+                              read("parts", "A.P02");
+  for (const auto& [f, text] : files("parts")) fs::remove(path("parts", f));
+  write("parts", "capture.txt", capture);
+  EXPECT_EQ(decode("capture.txt"), 0);
+  EXPECT_EQ(read("decoded", "A.BIN"), a);
+  EXPECT_EQ(read("decoded", "B.BIN"), b);
+  EXPECT_TRUE(files("parts").empty());
+
+  // One of them damaged: the other is decoded all the same, the capture is kept.
+  for (const auto& [f, text] : files("decoded")) fs::remove(path("decoded", f));
+  const std::size_t b_at = capture.find(" go_7+. 001 of 001"), b_end = capture.find("\r\n73\r\n");
+  write("parts", "B.7PL", capture.substr(b_at, b_end - b_at));
+  garble("B.7PL", 3);
+  write("parts", "capture.txt", capture.substr(0, b_at) + read("parts", "B.7PL") + capture.substr(b_end));
+  fs::remove(path("parts", "B.7PL"));
+  EXPECT_EQ(decode("capture.txt"), 11);
+  EXPECT_EQ(read("decoded", "A.BIN"), a);
+  EXPECT_TRUE(files("decoded").count("b.err"));
+  EXPECT_TRUE(files("parts").count("capture.txt"));
+}
+
+TEST_F(SevenplusRoad, UnusableCorrectionFilesBesideThePartsDoNotStopTheDecode) {
+  const std::string data = bytes(9000, 23);
+  send("TEST.BIN", data);
+  write("parts", "TEST.COR", "");
+  write("parts", "TEST.C01", "73 de DL1XYZ\r\n");
+  fs::create_directory(path("parts", "TEST.C02"));
+  ASSERT_EQ(mkfifo(path("parts", "TEST.C03").c_str(), 0600), 0);
+  EXPECT_EQ(decode("TEST.P01", {"-y"}), 0);
+  EXPECT_EQ(read("decoded", "TEST.BIN"), data);
+}
+
+}  // namespace
