@@ -8,6 +8,7 @@
 
 #include "sevenplus/command.h"
 #include "sevenplus/correction.h"
+#include "sevenplus/decode_stages.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
 #include "sevenplus/names.h"
@@ -71,7 +72,7 @@ int correction_command(const Command& c) {
   std::string dir = c.more.empty() ? "" : c.more.front();
   std::string path = find_original(dir, r);
   if (path.empty())
-    throw Failure(kExitNotFound, "The original '" + (r.long_name.empty() ? r.name : r.long_name) + "' is not in " +
+    throw Failure(kExitNotFound, "The original '" + visible(r.long_name.empty() ? r.name : r.long_name) + "' is not in " +
                                      (dir.empty() ? "the current directory" : "'" + dir + "'") + ".");
   auto original = read_whole_file(path);
   auto mtime = file_mtime(path);
@@ -84,7 +85,8 @@ int correction_command(const Command& c) {
       if (file_exists(f.name))
         throw Failure(kExitOutputExists, "'" + f.name + "' is already there; -y replaces it.");
   for (const auto& f : files) write_whole_file(f.name, f.text);
-  std::printf("Correction for %s from '%s': %s", r.name.c_str(), path.c_str(), files.front().name.c_str());
+  std::printf("Correction for %s from '%s': %s", visible(r.name).c_str(), visible(path).c_str(),
+              files.front().name.c_str());
   if (files.size() > 1) std::printf(" to %s", files.back().name.c_str());
   std::printf(".\n");
   if (stamp != r.stamp)

@@ -335,6 +335,18 @@ TEST_F(SevenplusRoad, ACaptureOfTwoFilesDecodesBothWithTheWorstExitCode) {
   EXPECT_TRUE(files("parts").count("capture.txt"));
 }
 
+TEST_F(SevenplusRoad, ControlCharactersInANameFromTheAirAreNeitherWrittenNorShown) {
+  Forged f;
+  f.long_name = "evil\x1b]0;owned\x07\tname\x7f.txt";
+  write("parts", "evil.7pl", f.text());
+  const std::string console = tmp_.path() + "/console";
+  ASSERT_EQ(program::run({SEVENPLUS_BINARY, path("parts", "evil.7pl"), "-y"}, dir("decoded"), "UTC", console), 0);
+  EXPECT_TRUE(files("decoded").count("evil_]0;owned__name_.txt"));
+  const std::string shown = corpus::read_file(console);
+  EXPECT_NE(shown.find("evil^[]0;owned^G^Iname^?.txt"), std::string::npos) << shown;
+  for (char ch : shown) EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F);
+}
+
 TEST_F(SevenplusRoad, UnusableCorrectionFilesBesideThePartsDoNotStopTheDecode) {
   const std::string data = bytes(9000, 23);
   send("TEST.BIN", data);
