@@ -233,6 +233,13 @@ TEST(SevenplusApplyCorrections, SoundLinesOfThisFileOnly) {
   EXPECT_FALSE(whole.empty());
 }
 
+Corrections blocks(int n, int other_stamp) {
+  Corrections c;
+  c.blocks = n;
+  c.other_stamp = other_stamp;
+  return c;
+}
+
 TEST(SevenplusDecideOutcome, ExitCodeReportAndName) {
   using R = Outcome::Report;
   struct Case {
@@ -245,10 +252,10 @@ TEST(SevenplusDecideOutcome, ExitCodeReportAndName) {
   } cases[] = {
       {"part 2 lost, not asked for", false, false, false, {}, kExitNotFound, R::Leave, 0},
       {"part 2 lost, asked for", false, true, false, {}, kExitIncomplete, R::Write, 2},
-      {"a correction left lines missing", false, true, false, {.blocks = 1}, kExitCorrectionNotUsable, R::Write, 2},
-      {"a correction of another stamp", false, true, false, {.blocks = 1, .other_stamp = 1}, kExitStampDiffers,
+      {"a correction left lines missing", false, true, false, blocks(1, 0), kExitCorrectionNotUsable, R::Write, 2},
+      {"a correction of another stamp", false, true, false, blocks(1, 1), kExitStampDiffers,
        R::Write, 2},
-      {"asked for by that correction", false, true, true, {.blocks = 1, .other_stamp = 1}, kExitStampDiffers,
+      {"asked for by that correction", false, true, true, blocks(1, 1), kExitStampDiffers,
        R::Remove, 0},
       {"complete", true, false, false, {}, kExitOk, R::Remove, 0},
   };
