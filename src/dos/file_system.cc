@@ -1,6 +1,8 @@
 // Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
 #include "dos/file_system.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,10 @@ std::optional<struct stat> listed_plain_file(FileIo& io, const std::string& host
 }
 
 }  // namespace
+
+bool FileSystem::drive_mapped(char drive) const {
+  return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
+}
 
 FileSystem::FileSystem(FileIo& io) : io_(io) {
   std::string here;
@@ -254,19 +260,6 @@ std::string FileSystem::argument_path(const std::string& dos) {
   auto found = last == "." || last == ".." ? std::optional<std::string>(last)
                                            : find_entry(dir, last, false, false);
   return join_host(dir, found ? *found : text::lower(last));
-}
-
-void FileSystem::change_dir(const std::string& dos) {
-  Split s = split(dos);
-  std::string dir = walk_dirs(s, s.parts.size(), false);
-  char drive = s.drive.value_or(current_drive_);
-  if (drive != current_drive_) {
-    if (io_.access(dir, X_OK) != 0) fail_host(errno, Error::PathNotFound);
-    drive_cwd_[drive] = dir;
-    return;
-  }
-  if (io_.chdir(dir) != 0) fail_host(errno, Error::PathNotFound);
-  cwd_ = dir;
 }
 
 void FileSystem::within(const std::string& dos_dir, const std::function<void()>& action) {

@@ -48,8 +48,9 @@ class FileSystem {
   // the rest in lower case, wildcards in the last component as given.
   std::string argument_path(const std::string& dos);
 
-  // The DOS CD: the current directory of the drive the path names, never switching drives.
-  void change_dir(const std::string& dos);
+  // Whether TARVO_DRIVE_<drive> names a directory for it (else the drive is the root /).
+  bool drive_mapped(char drive) const;
+
   // The action runs with the directory a DOS path names as the host's current directory
   // (its drive the current drive); then the job is back where it stood, also when the
   // action fails. For a program that writes where it runs: every other name the job

@@ -78,19 +78,6 @@ TEST_F(FileSystemTest, Failures) {
   FileSystem with_x;
   EXPECT_EQ(error_of([&] { with_x.file_path("X:\\A.TXT", false); }), 68);
   ::unsetenv("TARVO_DRIVE_X");
-  EXPECT_EQ(error_of([&] { files.change_dir("C:\\NOWHERE"); }), 76);
-}
-
-TEST_F(FileSystemTest, ChangeDirectoryKeepsTheCurrentDrive) {
-  InDir in(tmp.path() / "job");
-  FileSystem files;
-  files.change_dir("D:\\MAIL");
-  EXPECT_EQ(files.current_dir(), host(tmp.path() / "job")) << "another drive: recorded only";
-  EXPECT_EQ(files.file_path("D:M_1.MES", false), host(tmp.path() / "fbb/mail/m_1.mes"));
-  files.change_dir("C:\\FBB\\MAIL\\MAIL5");
-  EXPECT_EQ(files.current_dir(), host(tmp.path() / "fbb/mail/mail5"));
-  EXPECT_EQ(fs::current_path(), tmp.path() / "fbb/mail/mail5");
-  EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
 }
 
 TEST_F(FileSystemTest, AProgramRunsWithinTheDirectoryNamedOnAnyDriveAndTheJobComesBack) {
