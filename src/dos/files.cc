@@ -336,6 +336,18 @@ void Files::remove(const std::string& pattern) {
   remove_entries(matching);
 }
 
+void Files::remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+                          const std::function<void()>& removed) {
+  fs_.list_each_in(pattern, [&](const DirEntry& e, int dir_fd, const std::string& name) {
+    if (!choose(e)) return;
+    if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
+    if (e.read_only) fail(Error::PathFileAccess);
+    if (::unlinkat(dir_fd, name.c_str(), 0) != 0) fail_host(errno);
+    fs_.removed(e.host);
+    removed();
+  });
+}
+
 void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
     if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
