@@ -20,7 +20,7 @@ std::string file_or_empty(const fs::path& file) { return fs::exists(file) ? read
 
 // Every message of a file whole: from its address line to its end line, nothing cut.
 void expect_whole_messages(const std::string& bytes, const std::string& where) {
-  for (const std::string& m : split_messages(bytes)) {
+  for (const std::string& m : import_messages(bytes)) {
     EXPECT_EQ(m.substr(0, 3), "SP ") << where << " holds a message without its start:\n" << m;
     EXPECT_TRUE(m.size() >= 5 && m.substr(m.size() - 5) == "/EX\r\n")
         << where << " holds a message cut short:\n" << m;
@@ -87,9 +87,10 @@ TEST(FullDisk, TheImportFileStaysAsItWasAndThePostingWaitsInTheOutbox) {
   auto r = bbs.run({{"TARVO_DRIVE_M", disk.path().string()}});
   EXPECT_EQ(read_bytes(disk.path() / "mail.in"), before);
   EXPECT_FALSE(fs::exists(disk.path() / "mail.lck"));
-  std::string kept = bbs.read(bbs.job() / "tarvo.out");
-  EXPECT_EQ(kept.substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
-  expect_whole_messages(kept, "the outbox");
+  OutboxContents kept = parse_outbox(bbs.read(bbs.job() / "tarvo.out"));
+  ASSERT_EQ(kept.messages.size(), 1u);
+  EXPECT_EQ(kept.messages[0].substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
+  EXPECT_EQ(kept.stray, "");
   EXPECT_EQ(r.errors, "tarvo: 1 message(s) of this run kept in the outbox C:\\TARVO\\TARVO.OUT "
                       "(the import file: error 61, Disk full) for the next run\n");
 }
@@ -128,8 +129,9 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
     run->wait(BbsTree::kRunTimeout);
     expect_whole_messages(file_or_empty(bbs.import_file()), "the import file");
     std::string outbox = file_or_empty(bbs.job() / "tarvo.out");
-    expect_whole_messages(outbox, "the outbox");
-    for (const std::string& m : split_messages(outbox)) waited.insert(m);
+    OutboxContents kept = parse_outbox(outbox);
+    EXPECT_EQ(kept.stray, "") << "the outbox is never torn";
+    for (const std::string& m : kept.messages) waited.insert(m);
   }
   bbs.set_pointer("0\r\n");
   auto last = bbs.run(env);
@@ -191,7 +193,7 @@ TEST(Check, FindsWhatANewSysopMet) {
        0, {"which is gone: the next run takes it over"}},
       {"postings waiting",
        [](BbsTree& b, Environment&) {
-         write_bytes(b.job() / "tarvo.out", "SP A < B\r\nT\r\n/EX\r\nSP C < D\r\nU\r\n/EX\r\n");
+         write_bytes(b.job() / "tarvo.out", framed("SP A < B\r\nT\r\n/EX\r\n") + framed("SP C < D\r\nU\r\n/EX\r\n"));
        },
        0, {"2 message(s) wait"}},
       {"no decoder",
