@@ -39,6 +39,31 @@ TEST(Locks, ALockLeftByARunThatIsGoneIsTakenOverAtOnce) {
   EXPECT_FALSE(fs::exists(bbs.mail() / "mail.lck"));
 }
 
+// Two jobs on one BBS both find a stale lock and are held in the window between reading
+// it and taking it over; the first to take it keeps it a while. The other must wait
+// until it is given up, so its message comes second, and both come whole.
+TEST(Locks, TwoJobsTakingOverOneStaleLockNeverBothHoldIt) {
+  BbsTree first, second;
+  second.settings[0] = "QQ9BBS";  // its job report tells it apart
+  second.settings[7] = first.import_file().string();
+  second.write_settings();
+  write_bytes(first.mail() / "mail.lck", std::to_string(gone_process_id()) + "\n");
+  auto one = first.start({{"TARVO_TEST_PAUSE", "mail-lock-takeover:300,mail-lock-held:1500"}});
+  auto two = second.start({{"TARVO_TEST_PAUSE", "mail-lock-takeover:900"}});
+  one->wait(BbsTree::kRunTimeout);
+  two->wait(BbsTree::kRunTimeout);
+  std::vector<std::string> posted = import_messages(first.read(first.import_file()));
+  ASSERT_EQ(posted.size(), 2u) << first.read(first.import_file());
+  const char* order[] = {"QQ0BBS", "QQ9BBS"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(posted[i].substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ") << posted[i];
+    EXPECT_EQ(posted[i].substr(posted[i].rfind("@ ") + 2), std::string(order[i]) + "\r\n/EX\r\n");
+  }
+  EXPECT_FALSE(fs::exists(first.mail() / "mail.lck"));
+  EXPECT_FALSE(fs::exists(first.job() / "tarvo.out"));
+  EXPECT_FALSE(fs::exists(second.job() / "tarvo.out"));
+}
+
 TEST(Locks, ALockTheRunCannotRemoveIsAnErrorThroughTheTrap) {
   BbsTree bbs;
   {
