@@ -3,6 +3,7 @@
 
 #include "host/clock.h"
 #include "basic/number_form.h"
+#include "basic/text.h"
 
 namespace tarvo {
 
@@ -10,7 +11,7 @@ Posting post_error_notice(RunState& state, Platform& p, int number) {
   std::vector<std::string> body{"", "Hello " + state.setting(Setting::SysopName) + ",", "",
                                 "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
                                 "Unpredicteble error (" + printed(number) + ") during execution",
-                                "In section : " + printed(state.section) + "Processing : " + state.current_item};
+                                "In section : " + printed(state.section) + "Processing : " + text::visible(state.current_item)};
   if (!state.passed_over.empty()) body.push_back(state.passed_over + "; the next run goes on after it");
   body.push_back("");
   return post(state, p, to_sysop(state, "*** TARVO ERROR ***", std::move(body)));
