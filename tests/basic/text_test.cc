@@ -62,7 +62,7 @@ TEST(Text, TrimsCaseAndCharacters) {
 }
 
 TEST(Text, ControlCharactersVisible) {
-  EXPECT_EQ(visible(std::string("a\x1b[31mb\0\x1f\x7f~\xe4", 11)), "a^[[31mb^@^_^?~\xe4");
+  EXPECT_EQ(visible(std::string("a\x1b[31mb\0\x1f\x7f~\xe4", 12)), "a^[[31mb^@^_^?~\xe4");
   EXPECT_EQ(visible("plain"), "plain");
 }
 
