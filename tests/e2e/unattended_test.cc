@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <thread>
@@ -142,10 +143,19 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
   }
   ASSERT_NE(bbs.read(bbs.import_file()).find("Error report : TWO.ERR"), std::string::npos);
 
+  // Messages an earlier run left waiting, each to reach the import file exactly once.
+  const std::vector<std::string> seeded{"SP QQ0SYS < TARVO\r\nwaiting one\r\n/EX\r\n",
+                                        "SP QQ5XY < QQ0BBS\r\nwaiting two\r\nbody\r\n/EX\r\n"};
+  write_bytes(bbs.job() / "tarvo.out", framed(seeded[0]) + framed(seeded[1]));
+  fs::remove(bbs.import_file());
+
   std::mt19937 random(20261222);
   std::uniform_int_distribution<int64_t> moment(whole_run.count() / 4, whole_run.count());
   std::set<std::string> waited;
-  for (int round = 0; round < 36; ++round) {
+  // TARVO_KILL_ROUNDS=<n> kills more runs than the default 36, for a longer search.
+  const char* more = std::getenv("TARVO_KILL_ROUNDS");
+  const int rounds = more && std::atoi(more) > 0 ? std::atoi(more) : 36;
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     bbs.set_pointer("0\r\n");  // every run scans, decodes and posts again
     auto run = bbs.start(env);
@@ -166,6 +176,9 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
   EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.out"));
   for (const std::string& m : waited)
     EXPECT_NE(posted.find(m), std::string::npos) << "never delivered:\n" << m;
+  std::vector<std::string> all = import_messages(posted);
+  for (const std::string& m : seeded)
+    EXPECT_EQ(std::count(all.begin(), all.end(), m), 1) << "not exactly once:\n" << m;
 }
 
 // tarvo --check on trees broken as a new sysop breaks them: it names each breakage,
