@@ -77,4 +77,13 @@ std::string visible(const std::string& text) {
   return out;
 }
 
+std::string without_controls(const std::string& text, size_t longest) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == longest) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+  }
+  return trim_trailing(out);
+}
+
 }  // namespace tarvo::text

@@ -1,6 +1,8 @@
 // Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
 #include "dos/file_system.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,10 @@ std::optional<struct stat> listed_plain_file(const std::string& host) {
 }
 
 }  // namespace
+
+bool FileSystem::drive_mapped(char drive) const {
+  return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
+}
 
 FileSystem::FileSystem() {
   std::string here;

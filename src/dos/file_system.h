@@ -45,6 +45,9 @@ class FileSystem {
   // the rest in lower case, wildcards in the last component as given.
   std::string argument_path(const std::string& dos);
 
+  // Whether TARVO_DRIVE_<drive> names a directory for it (else the drive is the root /).
+  bool drive_mapped(char drive) const;
+
   void change_dir(const std::string& dos);
   std::string current_dir() const { return cwd_; }
 

@@ -27,6 +27,7 @@ void purge_old_parts(RunState& state, Platform& p) {
     if (purge_deadline(date, days_kept) <= today) {
       p.files.remove(name);
       count_one(state.deleted_count);
+      state.record.purged.push_back({name, today - round_to_32(day_number(date))});
     }
   }
 }
