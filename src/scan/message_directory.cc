@@ -8,6 +8,7 @@
 #include "scan/extraction.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "settings/scan_pointer.h"
 #include "basic/error.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
@@ -115,7 +116,20 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     show(p.screen, Progress::Message, name);
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
-    extract_message(state, p, state.current_item, r.sender);
+    try {
+      extract_message(state, p, state.current_item, r.sender);
+    } catch (const BasicError& e) {
+      // What a station wrote would stop every later run at this very message: the run
+      // still fails, but the pointer goes past the message. A failure of the machine
+      // keeps it where it was, for the next run to do it all again.
+      if (e.error() != Error::IllegalFunctionCall && e.error() != Error::BadFileName) throw;
+      state.passed_over = "Message #" + printed(r.number) + "from " + r.sender + " was passed over";
+      int section = state.section;
+      state.section = 5;
+      save_scan_pointer(state, p, r.number);
+      state.section = section;
+      throw;
+    }
   }
   return last;
 }
