@@ -1,7 +1,10 @@
 // The import form of a message, and its way through the outbox into the import file.
 #include "bbsmail/import_message.h"
 
+#include <sys/stat.h>
+
 #include "bbsmail/outbox.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 
@@ -24,17 +27,21 @@ Posting post(RunState& state, Platform& p, const Message& message) {
   bool refusing = false;
   if (outbox) {
     try {
-      keep_in_outbox(p.io, *outbox, text);
+      keep_in_outbox(state, p, *outbox, text);
     } catch (const BasicError& e) {
-      outbox.reset();  // the outbox cannot be written: the import file is the one place left
-      refusing = e.error() == Error::PathFileAccess;
+      // The import file is the one place left; what waits in the outbox stays there.
+      tell_standard_error("the outbox " + *outbox + " cannot be used (error " + std::to_string(e.number()) +
+                          ", " + error_text(e.number()) + "): a message goes straight to the import file");
+      struct stat st;
+      refusing = e.error() == Error::PathFileAccess && p.io.lstat(*outbox, st) == 0 && S_ISLNK(st.st_mode);
+      outbox.reset();
     }
   }
   if (!outbox) {
     append_to_import_file(state, p, text);
     if (refusing) {
-      // A link (or a FIFO) in place of the outbox: the message is posted all the same,
-      // then the run ends with a notice naming it, which goes past the outbox too.
+      // A link in place of the outbox could point anywhere: the message is posted all
+      // the same, then the run ends with a notice naming it, which goes past the outbox too.
       state.refused_file = refused;
       state.current_item = refused;
       fail(Error::PathFileAccess);

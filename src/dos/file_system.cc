@@ -1,12 +1,12 @@
 // Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
 #include "dos/file_system.h"
 
-#include <cctype>
-
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -51,20 +51,21 @@ bool holds(const std::string& dir, const std::string& path) {
 // A directory that cannot be listed in full is an error with its number: taken for an
 // empty one, it would pass files by unseen (and an ERR file would be deleted that had no
 // report). One that has gone since its path was resolved lists nothing.
-void read_listed_dir(FileIo& io, const std::string& dir, const std::function<void(std::string_view)>& each) {
+void read_listed_dir(FileIo& io, const std::string& dir, const FileIo::EachEntry& each) {
   bool opened = false;
-  int r = io.read_dir(dir, [&](std::string_view name) {
+  int r = io.read_dir(dir, [&](std::string_view name, int dir_fd) {
     opened = true;
-    each(name);
+    each(name, dir_fd);
   });
   if (r != 0 && !(errno == ENOENT && !opened)) fail_host(errno, opened ? Error::FileNotFound : Error::PathNotFound);
 }
 
 // A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
-// is none, any other failure to look at it is an error.
-std::optional<struct stat> listed_plain_file(FileIo& io, const std::string& host) {
+// is none, any other failure to look at it is an error. dir_fd: the directory the name
+// stands in, AT_FDCWD for a full path.
+std::optional<struct stat> listed_plain_file(FileIo& io, const std::string& name, int dir_fd = AT_FDCWD) {
   struct stat st;
-  if (io.stat(host, st) != 0) {
+  if (io.fstatat(dir_fd, name, st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
   }
@@ -174,7 +175,7 @@ const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
   listing.read_second = now.tv_sec;
-  io_.read_dir(dir, [&](std::string_view n) { listing.names.add(n); });
+  io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); });
   return (cache_[dir] = std::move(listing)).names;
 }
 
@@ -301,6 +302,10 @@ std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
 }
 
 void FileSystem::list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each) {
+  list_each_in(dos_pattern, [&](const DirEntry& e, int, const std::string&) { each(e); });
+}
+
+void FileSystem::list_each_in(const std::string& dos_pattern, const EachInDir& each) {
   std::string dir, pattern;
   try {
     Split s = split(dos_pattern);
@@ -310,23 +315,25 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
   } catch (const BasicError&) {
     return;  // a missing directory lists nothing, as find-first reports no entry
   }
-  auto add = [&](const std::string& n) {
+  auto add = [&](const std::string& n, int dir_fd) {
     std::string host = join_host(dir, n);
-    auto st = listed_plain_file(io_, host);
+    // one look at each entry, relative to the directory listed
+    auto st = dir_fd == AT_FDCWD ? listed_plain_file(io_, host) : listed_plain_file(io_, n, dir_fd);
     if (!st) return;
     each({text::upper(n), host, st->st_mtime, (st->st_mode & 0222) == 0,
-          {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}});
+          {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}},
+         dir_fd, dir_fd == AT_FDCWD ? host : n);
   };
   if (!dos::has_wildcard(pattern)) {
     // One name: the index has it, without reading the whole directory again.
     for (const auto& n : entries(dir, false).all(name_of_fields(pattern)))
-      if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
+      if (dos::visible_name(n) && dos::matches(pattern, n)) add(n, AT_FDCWD);
     return;
   }
-  read_listed_dir(io_, dir, [&](std::string_view name) {
+  read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd) {
     std::string n(name);
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
-    add(n);
+    add(n, dir_fd);
   });
 }
 

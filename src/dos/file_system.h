@@ -63,6 +63,10 @@ class FileSystem {
   std::vector<DirEntry> list(const std::string& dos_pattern);
   // The same, one entry at a time, so that a large directory is never held.
   void list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each);
+  // The same, each entry with the open directory it stands in and its name there, for
+  // work on it relative to that directory.
+  using EachInDir = std::function<void(const DirEntry&, int dir_fd, const std::string& name)>;
+  void list_each_in(const std::string& dos_pattern, const EachInDir& each);
 
   // The job's own creates and deletes go into the directory index in place.
   void created(const std::string& host_path);

@@ -40,17 +40,23 @@ int PosixFileIo::link_fd(int fd, const std::string& to) {
   return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-int PosixFileIo::read_dir(const std::string& path, const std::function<void(std::string_view)>& each) {
+int PosixFileIo::read_dir(const std::string& path, const EachEntry& each) {
   DirHandle dir(::opendir(path.c_str()));
   if (!dir) return -1;
+  int dir_fd = ::dirfd(dir.get());
   for (;;) {
     errno = 0;
     dirent* e = ::readdir(dir.get());
     if (!e) return errno == 0 ? 0 : -1;
     std::string_view name = e->d_name;
-    if (name != "." && name != "..") each(name);
+    if (name != "." && name != "..") each(name, dir_fd);
   }
 }
+
+int PosixFileIo::fstatat(int dir_fd, const std::string& name, struct stat& st) {
+  return ::fstatat(dir_fd, name.c_str(), &st, 0);
+}
+int PosixFileIo::unlinkat(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0); }
 
 FileIo& host_file_io() {
   static PosixFileIo io;

@@ -41,9 +41,14 @@ class FileIo {
   virtual int chdir(const std::string& path) = 0;
   // A hard link to the file held by fd (O_TMPFILE included) under a new name.
   virtual int link_fd(int fd, const std::string& to) = 0;
-  // Every entry's name but "." and "..", in the directory's order: 0, or -1 with errno
-  // when the directory cannot be opened or read through to its end.
-  virtual int read_dir(const std::string& path, const std::function<void(std::string_view)>& each) = 0;
+  // Every entry's name but "." and "..", in the directory's order, with the open
+  // directory for the calls relative to it: 0, or -1 with errno when the directory cannot
+  // be opened or read through to its end.
+  using EachEntry = std::function<void(std::string_view name, int dir_fd)>;
+  virtual int read_dir(const std::string& path, const EachEntry& each) = 0;
+  // stat and unlink of a name in a directory read_dir holds open (AT_FDCWD: a full path).
+  virtual int fstatat(int dir_fd, const std::string& name, struct stat& st) = 0;
+  virtual int unlinkat(int dir_fd, const std::string& name) = 0;
 };
 
 // The host's own calls.
@@ -69,7 +74,9 @@ class PosixFileIo : public FileIo {
   int mkdir(const std::string& path, mode_t mode) override;
   int chdir(const std::string& path) override;
   int link_fd(int fd, const std::string& to) override;
-  int read_dir(const std::string& path, const std::function<void(std::string_view)>& each) override;
+  int read_dir(const std::string& path, const EachEntry& each) override;
+  int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
+  int unlinkat(int dir_fd, const std::string& name) override;
 };
 
 // The process's one host: what the job runs on unless a test hands it another.

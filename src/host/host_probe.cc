@@ -40,7 +40,7 @@ bool same_directory(FileIo& io, const std::string& a, const std::string& b) {
 
 std::vector<std::string> file_names(FileIo& io, const std::string& host_dir) {
   std::vector<std::string> names;
-  io.read_dir(host_dir, [&](std::string_view name) {
+  io.read_dir(host_dir, [&](std::string_view name, int) {
     std::string n(name);
     if (is_regular_file(io, join_host(host_dir, n))) names.push_back(n);
   });

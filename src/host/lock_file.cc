@@ -47,9 +47,13 @@ void hold_lock(const std::string& lock) {
 }
 
 void release_lock(FileIo& io, const std::string& lock) {
+  forget_lock(lock);
+  if (io.unlink(lock) != 0 && errno != ENOENT) fail_host(errno);
+}
+
+void forget_lock(const std::string& lock) {
   const char* path = held.load();
   if (path && lock == path) held.store(nullptr);
-  if (io.unlink(lock) != 0 && errno != ENOENT) fail_host(errno);
 }
 
 SignalsHeld::SignalsHeld() {

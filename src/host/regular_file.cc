@@ -12,7 +12,7 @@
 
 namespace tarvo {
 
-IoFd open_regular_file(FileIo& io, const std::string& host, int flags, LastLink last_link) {
+IoFd open_regular_file(FileIo& io, const std::string& host, int flags, LastLink last_link, struct stat* found) {
   bool truncate = (flags & O_TRUNC) != 0;
   int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (last_link == LastLink::Refuse) opening |= O_NOFOLLOW;
@@ -31,8 +31,7 @@ IoFd open_regular_file(FileIo& io, const std::string& host, int flags, LastLink 
   if (io.fstat(fd, st) != 0) fail_host(errno);
   if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
   if (truncate && io.ftruncate(fd, 0) != 0) fail_host(errno);
-  int status = io.fcntl(fd, F_GETFL, 0);
-  if (status < 0 || io.fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) fail_host(errno);
+  if (found) *found = st;
   return held;
 }
 

@@ -30,17 +30,55 @@ off_t size_of(FileIo& io, int fd) {
   return st.st_size;
 }
 
+
+// Shortening frees what the text took, and the old bytes go back where they stood.
+bool put_back(FileIo& io, int fd, const Appended& appended) {
+  return io.ftruncate(fd, appended.size_before) == 0 &&
+         write_all_at(io, fd, appended.overwritten, appended.at) == 0;
+}
+
 }  // namespace
 
-void append_whole(FileIo& io, const std::string& host_path, const std::string& text) {
+Appended append_whole(FileIo& io, const std::string& host_path, const std::string& text) {
   IoFd fd = open_regular(io, host_path, O_RDWR | O_CREAT);
   AppendPoint point = append_point(io, fd.get());
-  int failure = write_all_at(io, fd.get(), text, point.at);
-  if (failure == 0) return;
-  // Shortening frees what the text took, and the old bytes go back where they stood.
-  if (io.ftruncate(fd.get(), point.size) != 0 || write_all_at(io, fd.get(), point.overwritten, point.at) != 0)
-    fail(Error::DeviceIo);
+  Appended appended{point.size, point.at, point.overwritten};
+  std::string last(1, '\n');
+  if (point.at > 0 && read_all_at(io, fd.get(), last, point.at - 1) != 1) fail_host(errno);
+  std::string bytes = last[0] == '\n' ? text : "\r\n" + text;
+  int failure = 0;
+  if (point.overwritten.empty()) {
+    // At the end as it is when the bytes go in, never at one measured before.
+    int status = io.fcntl(fd.get(), F_GETFL, 0);
+    if (status < 0 || io.fcntl(fd.get(), F_SETFL, status | O_APPEND) != 0) fail_host(errno);
+    off_t end = io.lseek(fd.get(), 0, SEEK_END);
+    if (end < 0) fail_host(errno);
+    appended.size_before = appended.at = end;
+    failure = write_all(io, fd.get(), bytes);
+  } else {
+    failure = write_all_at(io, fd.get(), bytes, point.at);
+  }
+  if (failure == 0) {
+    failure = fd.close_checked();
+    if (failure == 0) return appended;
+    fd = open_regular(io, host_path, O_RDWR);
+  }
+  if (!put_back(io, fd.get(), appended)) fail(Error::DeviceIo);
   fail_host(failure);
+}
+
+void undo_append(FileIo& io, const std::string& host_path, const Appended& appended) {
+  IoFd fd = open_regular(io, host_path, O_RDWR);
+  if (!put_back(io, fd.get(), appended)) fail_host(errno);
+  if (int e = fd.close_checked()) fail_host(e);
+}
+
+void add_to_file(FileIo& io, const std::string& host_path, const std::string& bytes) {
+  IoFd fd = open_regular_file(io, host_path, O_WRONLY | O_CREAT | O_APPEND, LastLink::Refuse);
+  if (!fd) fail_host(errno, Error::PathNotFound);
+  if (int e = write_all(io, fd.get(), bytes)) fail_host(e);
+  if (io.fsync(fd.get()) != 0) fail_host(errno);
+  if (int e = fd.close_checked()) fail_host(e);
 }
 
 AppendEnd append_end(FileIo& io, const std::string& host_path, const std::string& text, int64_t& cut_length) {

@@ -3,9 +3,9 @@
 
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "dos/file_list.h"
 #include "host/clock.h"
 #include "basic/day_number.h"
-#include "dos/file_list.h"
 #include "basic/number_rule.h"
 
 namespace tarvo {
@@ -18,16 +18,19 @@ void purge_old_parts(RunState& state, Platform& p) {
   const std::string& parts = state.setting(Setting::PartsDir);
   int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
-  for (const ListedFile& part : list_files(p.fs, in_dir(parts, "*.P*"))) {
-    const std::string& name = part.name;
-    state.current_item = name;
-    show(p.screen, Progress::PurgedPart, name);
-    if (purge_deadline(part.date, days_kept) <= today) {
-      p.files.remove(in_dir(parts, name));
-      count_one(state.deleted_count);
-      state.record.purged.push_back({name, today - round_to_32(day_number(part.date))});
-    }
-  }
+  // Judged as listed, each part looked at once and deleted where it stands: a parts
+  // directory of thousands of files is never listed twice nor held.
+  int32_t age = 0;
+  p.files.remove_chosen(in_dir(parts, "*.P*"), [&](const DirEntry& part) {
+    state.current_item = part.name;
+    show(p.screen, Progress::PurgedPart, part.name);
+    std::string date = date_of(part.changed);
+    age = today - round_to_32(day_number(date));
+    return purge_deadline(date, days_kept) <= today;
+  }, [&] {
+    count_one(state.deleted_count);
+    state.record.purged.push_back({state.current_item, age});
+  });
 }
 
 }  // namespace tarvo

@@ -13,7 +13,7 @@
 #include "dos/command.h"
 #include "dos/file_system.h"
 #include "host/host_probe.h"
-#include "host/mail_lock.h"
+#include "bbsmail/mail_lock.h"
 #include "basic/number_form.h"
 #include "basic/number_rule.h"
 #include "basic/text.h"
@@ -338,7 +338,7 @@ class Checker {
     }
     size_t waiting = 0;
     try {
-      waiting = waiting_messages(p_.io, *path).size();
+      waiting = read_outbox(p_.io, *path).messages.size();
     } catch (const BasicError& e) {
       wrong(*path + " cannot be read: " + error_text(e.number()));
       return;

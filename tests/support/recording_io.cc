@@ -121,8 +121,24 @@ int RecordingFileIo::chdir(const std::string& path) {
 int RecordingFileIo::link_fd(int fd, const std::string& to) {
   return failing(IoCall::Link, to) ? -1 : PosixFileIo::link_fd(fd, to);
 }
-int RecordingFileIo::read_dir(const std::string& path, const std::function<void(std::string_view)>& each) {
-  return failing(IoCall::ReadDir, path) ? -1 : PosixFileIo::read_dir(path, each);
+int RecordingFileIo::read_dir(const std::string& path, const EachEntry& each) {
+  if (failing(IoCall::ReadDir, path)) return -1;
+  return PosixFileIo::read_dir(path, [&](std::string_view name, int dir_fd) {
+    open_[dir_fd] = path;
+    each(name, dir_fd);
+  });
+}
+
+std::string RecordingFileIo::path_in(int dir_fd, const std::string& name) const {
+  std::string dir = path_of(dir_fd);
+  return dir.empty() ? name : dir + "/" + name;
+}
+
+int RecordingFileIo::fstatat(int dir_fd, const std::string& name, struct stat& st) {
+  return failing(IoCall::Stat, path_in(dir_fd, name)) ? -1 : PosixFileIo::fstatat(dir_fd, name, st);
+}
+int RecordingFileIo::unlinkat(int dir_fd, const std::string& name) {
+  return failing(IoCall::Unlink, path_in(dir_fd, name)) ? -1 : PosixFileIo::unlinkat(dir_fd, name);
 }
 
 }  // namespace tarvo::testing

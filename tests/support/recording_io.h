@@ -57,7 +57,10 @@ class RecordingFileIo : public PosixFileIo {
   int mkdir(const std::string& path, mode_t mode) override;
   int chdir(const std::string& path) override;
   int link_fd(int fd, const std::string& to) override;
-  int read_dir(const std::string& path, const std::function<void(std::string_view)>& each) override;
+  // A name in a directory being read counts as a stat and an unlink of its full path.
+  int read_dir(const std::string& path, const EachEntry& each) override;
+  int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
+  int unlinkat(int dir_fd, const std::string& name) override;
 
  private:
   struct Fault {
@@ -69,6 +72,7 @@ class RecordingFileIo : public PosixFileIo {
   // Records the call; true when it is to fail (errno set).
   bool failing(IoCall call, const std::string& path);
   std::string path_of(int fd) const;
+  std::string path_in(int dir_fd, const std::string& name) const;
   std::vector<Fault> faults_;
   int short_countdown_ = 0;
   std::map<int, std::string> open_;
