@@ -93,10 +93,8 @@ AppendEnd append_end(FileIo& io, const std::string& host_path, const std::string
   if (read_all_at(io, fd.get(), end, size - static_cast<off_t>(span)) != static_cast<ssize_t>(span))
     return AppendEnd::Other;
   if (span == text.size() && end == text) return AppendEnd::Whole;
-  auto ends_with = [](const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-  };
-  if (end.empty() || ends_with(end, "\n/EX\r\n") || ends_with(end, "\n/EX\n")) return AppendEnd::Other;
+  // A beginning of the text is never a whole message: the text holds no "/EX" line but
+  // its last, every copied line is kept from reading as one.
   for (size_t length = std::min(span, text.size() - 1); length > 0; --length) {
     if (end.compare(span - length, length, text, 0, length) == 0) {
       cut_length = static_cast<int64_t>(length);

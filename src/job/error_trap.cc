@@ -14,6 +14,7 @@ namespace tarvo {
 Posting post_error_notice(RunState& state, Platform& p, int number) {
   std::vector<std::string> body{"", "Hello " + state.setting(Setting::SysopName) + ",", "",
                                 "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
+                                // "Unpredicteble": the system's own spelling, kept byte for byte
                                 "Unpredicteble error (" + printed(number) + ") during execution",
                                 "In section : " + printed(state.section) + "Processing : " + text::visible(state.current_item)};
   if (!state.passed_over.empty()) body.push_back(state.passed_over + "; the next run goes on after it");

@@ -47,6 +47,7 @@ std::vector<std::string> results_block(const RunState& state, Platform& p) {
           printed(static_cast<int64_t>(state.scan_pointer) - state.start_pointer),
       "Number of 7+ files found   : " + printed(state.part_count),
       "Number of COR files found  : " + printed(state.correction_count),
+      // "sended" is the system's own spelling, kept byte for byte like every text here
       "Number of ERR files sended : " + printed(state.error_report_count),
       "Number of deleted files    : " + printed(state.deleted_count),
       "Free disk space after job  : " + printed(free_kilobytes(p.disk.free_space())) +
