@@ -22,7 +22,7 @@ std::string import_text(const Message& message) {
 Posting post(RunState& state, Platform& p, const Message& message) {
   std::string text = import_text(message);
   const std::string refused = "tarvo.out";
-  std::optional<std::string> outbox = outbox_path(state, p);
+  std::optional<HostPath> outbox = outbox_path(state, p);
   if (state.refused_file == refused) outbox.reset();
   bool refusing = false;
   if (outbox) {
@@ -30,7 +30,7 @@ Posting post(RunState& state, Platform& p, const Message& message) {
       keep_in_outbox(state, p, *outbox, text);
     } catch (const BasicError& e) {
       // The import file is the one place left; what waits in the outbox stays there.
-      tell_standard_error("the outbox " + *outbox + " cannot be used (error " + std::to_string(e.number()) +
+      tell_standard_error("the outbox " + outbox->str() + " cannot be used (error " + std::to_string(e.number()) +
                           ", " + error_text(e.number()) + "): a message goes straight to the import file");
       struct stat st;
       refusing = e.error() == Error::PathFileAccess && p.io.lstat(*outbox, st) == 0 && S_ISLNK(st.st_mode);

@@ -62,9 +62,7 @@ std::optional<std::string> frame_at(const std::string& bytes, size_t at, size_t&
   return message;
 }
 
-std::string lock_path_for(const std::string& import_host) {
-  return join_host(host_dir_of(import_host), "mail.lck");
-}
+HostPath lock_path_for(const HostPath& import) { return import.dir() / "mail.lck"; }
 
 // What a lock holds, fit for one line: a pid, or a few printable characters.
 std::string shown(const std::string& content) {
@@ -81,13 +79,13 @@ std::string shown(const std::string& content) {
 void name_the_lock(Platform& p, const MailLock& lock) {
   if (p.screen.cursor_column() != 1) p.screen.print("");
   p.screen.print("MAIL.LCK held for " + std::to_string(kImportLockWaitSeconds) +
-                 " seconds: " + lock.path());
+                 " seconds: " + lock.path().str());
   p.screen.print("If no program writes the import file, remove it:");
-  p.screen.print("rm " + lock.path());
-  tell_standard_error("the BBS's lock " + lock.path() + " was held for " +
+  p.screen.print("rm " + lock.path().str());
+  tell_standard_error("the BBS's lock " + lock.path().str() + " was held for " +
                       std::to_string(kImportLockWaitSeconds) + " seconds (it holds " +
                       shown(lock.holder()) + "); if no program writes the import file, " +
-                      "remove it: rm " + lock.path());
+                      "remove it: rm " + lock.path().str());
 }
 
 void take(Platform& p, MailLock& lock) {
@@ -102,7 +100,7 @@ void take(Platform& p, MailLock& lock) {
   test_pause("mail-lock-held");
 }
 
-void write_outbox(FileIo& io, const std::string& outbox, const std::vector<std::string>& messages) {
+void write_outbox(FileIo& io, const HostPath& outbox, const std::vector<std::string>& messages) {
   std::string bytes;
   for (const auto& m : messages) bytes += framed(m);
   replace_whole(io, outbox, bytes);
@@ -110,11 +108,11 @@ void write_outbox(FileIo& io, const std::string& outbox, const std::vector<std::
 
 // Stray bytes are never posted: glued to a message they would readdress it, or file
 // a stranger's text as the job's. They are kept for the sysop to look at.
-std::string set_aside(RunState& state, Platform& p, const std::string& outbox, const std::string& stray) {
-  std::string kept = p.fs.file_path(state.setting(Setting::JobDir) + "\\" + kSetAsideName, false);
+std::string set_aside(RunState& state, Platform& p, const HostPath& outbox, const std::string& stray) {
+  HostPath kept = p.fs.file_path(state.path(Setting::JobDir) / kSetAsideName, false);
   add_to_file(p.io, kept, stray);
-  tell_standard_error("the outbox " + outbox + " held " + std::to_string(stray.size()) +
-                      " byte(s) that are no whole message; they were set aside in " + kept +
+  tell_standard_error("the outbox " + outbox.str() + " held " + std::to_string(stray.size()) +
+                      " byte(s) that are no whole message; they were set aside in " + kept.str() +
                       ", not posted");
   return import_text(to_sysop(state, "*** TARVO WARNING : OUTBOX ***",
                               {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
@@ -152,22 +150,22 @@ OutboxContents parse_outbox(const std::string& bytes) {
   return contents;
 }
 
-std::optional<std::string> outbox_path(const RunState& state, Platform& p) {
+std::optional<HostPath> outbox_path(const RunState& state, Platform& p) {
   if (state.setting(Setting::JobDir).empty()) return std::nullopt;
   try {
-    return p.fs.file_path(state.setting(Setting::JobDir) + "\\" + kOutboxName, false);
+    return p.fs.file_path(state.path(Setting::JobDir) / kOutboxName, false);
   } catch (const BasicError&) {
     return std::nullopt;
   }
 }
 
-OutboxContents read_outbox(FileIo& io, const std::string& outbox) {
+OutboxContents read_outbox(FileIo& io, const HostPath& outbox) {
   // a link there could feed the BBS any file of the host as messages
   std::optional<std::string> bytes = read_whole(io, outbox, LastLink::Refuse);
   return bytes ? parse_outbox(*bytes) : OutboxContents{};
 }
 
-std::vector<std::string> waiting_messages(RunState& state, Platform& p, const std::string& outbox) {
+std::vector<std::string> waiting_messages(RunState& state, Platform& p, const HostPath& outbox) {
   OutboxContents contents = read_outbox(p.io, outbox);
   if (!contents.stray.empty()) {
     contents.messages.push_back(set_aside(state, p, outbox, contents.stray));
@@ -176,26 +174,26 @@ std::vector<std::string> waiting_messages(RunState& state, Platform& p, const st
   return contents.messages;
 }
 
-void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text) {
+void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text) {
   std::vector<std::string> messages = waiting_messages(state, p, outbox);
   messages.push_back(text);
   write_outbox(p.io, outbox, messages);
 }
 
-bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
+bool deliver_waiting(RunState& state, Platform& p, const HostPath& outbox) {
   std::vector<std::string> waiting;
   try {
     waiting = waiting_messages(state, p, outbox);
   } catch (const BasicError& e) {
     state.posting_failure = e.error();
-    tell_standard_error("the outbox " + outbox + " cannot be read (error " + std::to_string(e.number()) +
+    tell_standard_error("the outbox " + outbox.str() + " cannot be read (error " + std::to_string(e.number()) +
                         ", " + error_text(e.number()) + "): its messages wait");
     return false;
   }
   if (waiting.empty()) return true;
   std::optional<MailLock> lock;
   try {
-    std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
+    HostPath import = p.fs.file_path(state.path(Setting::ImportFile), false);
     lock.emplace(p.io, lock_path_for(import));
     take(p, *lock);
     // Until the outbox tells what is in the import file, the lock stays: a later run
@@ -238,7 +236,7 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
 }
 
 void append_to_import_file(const RunState& state, Platform& p, const std::string& text) {
-  std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
+  HostPath import = p.fs.file_path(state.path(Setting::ImportFile), false);
   MailLock lock(p.io, lock_path_for(import));
   take(p, lock);
   {

@@ -30,7 +30,7 @@ namespace {
 std::optional<std::vector<std::string>> error_report_lines(const RunState& state, Platform& p,
                                                           const std::string& err_name) {
   std::vector<std::string> lines;
-  p.files.open(kCopyChannel, in_dir(state.setting(Setting::DecodedDir), err_name), Mode::Input);
+  p.files.open(kCopyChannel, state.path(Setting::DecodedDir) / err_name, Mode::Input);
   while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
     lines.push_back(p.files.read_line(kCopyChannel));
   if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
@@ -62,14 +62,14 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
 }  // namespace
 
 void send_error_reports(RunState& state, Platform& p) {
-  for (const ListedFile& err : list_files(p.fs, in_dir(state.setting(Setting::DecodedDir), "*.ERR"))) {
+  for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
     state.current_item = err.name;
     if (auto sender = sender_of(state, p, err.name)) post_error_report(state, p, err.name, *sender);
   }
 }
 
 void delete_error_files(const RunState& state, Platform& p) {
-  p.run_command("DEL " + in_dir(state.setting(Setting::DecodedDir), "*.ERR"));
+  p.run_command("DEL " + (state.path(Setting::DecodedDir) / "*.ERR").text());
 }
 
 }  // namespace tarvo

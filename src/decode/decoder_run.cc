@@ -16,7 +16,7 @@ namespace tarvo {
 namespace {
 
 // The start of the first line of a file, however long that line is.
-std::string first_line_start(Platform& p, const std::string& path, size_t longest) {
+std::string first_line_start(Platform& p, const DosPath& path, size_t longest) {
   p.files.open(kCopyChannel, path, Mode::Input);
   LinePieces lines(p.files.input(kCopyChannel));
   std::string start;
@@ -35,9 +35,9 @@ bool hex_digits(const std::string& s) {
 }
 
 // "part 3 (not arrived)" for every part of the file that has no part file.
-std::string missing_parts(Platform& p, const std::string& base_path, int parts) {
+std::string missing_parts(Platform& p, const DosPath& parts_dir, const std::string& base, int parts) {
   std::vector<bool> here(static_cast<size_t>(parts) + 1, false);
-  for (const DirEntry& e : p.fs.list(base_path + ".P*")) {
+  for (const DirEntry& e : p.fs.list(parts_dir / (base + ".P*"))) {
     std::string ext = e.name.substr(e.name.find('.') + 1);
     if (ext.size() != 3 || !hex_digits(ext.substr(1))) continue;
     int number = std::stoi(ext.substr(1), nullptr, 16);
@@ -105,28 +105,28 @@ std::string lacking_parts(const std::vector<std::string>& err_lines) {
 }
 
 void decode_first_parts(RunState& state, Platform& p) {
-  const std::string& parts = state.setting(Setting::PartsDir);
-  const std::string& decoded = state.setting(Setting::DecodedDir);
-  for (const ListedFile& first : list_files(p.fs, in_dir(parts, "*.P01"))) {
+  const DosPath parts = state.path(Setting::PartsDir);
+  const DosPath decoded = state.path(Setting::DecodedDir);
+  for (const ListedFile& first : list_files(p.fs, parts / "*.P01")) {
     const std::string& name = first.name;
     state.current_item = name;
     show(p.screen, Progress::DecodedPart, name);
     std::string base = name.substr(0, name.find('.'));
-    PartHeader header = read_part_header(first_line_start(p, parts + "\\" + name, 80));
+    PartHeader header = read_part_header(first_line_start(p, parts / name, 80));
     if (header.name.empty()) header.name = base;
     // The oldest part says since when the file waits; read before the decoder deletes them.
     std::time_t oldest = 0;
-    for (const DirEntry& e : p.fs.list(parts + "\\" + base + ".P*"))
+    for (const DirEntry& e : p.fs.list(parts / (base + ".P*")))
       if (oldest == 0 || e.changed < oldest) oldest = e.changed;
     // A name may hold a blank; the decoder still gets it as one word, never as two.
-    std::string command = "7plus " + command_word(in_dir(parts, name)) + " -y -k > NUL";
+    std::string command = "7plus " + command_word((parts / name).text()) + " -y -k > NUL";
     // The decoder writes where it runs: the one time the job's current directory moves.
     p.fs.within(decoded, [&] { p.run_command(command); });
 
     RunRecord& r = state.record;
-    if (!p.fs.list(in_dir(decoded, base + ".ERR")).empty()) {
+    if (!p.fs.list(decoded / (base + ".ERR")).empty()) {
       std::vector<std::string> err_lines;
-      p.files.open(kCopyChannel, in_dir(decoded, base + ".ERR"), Mode::Input);
+      p.files.open(kCopyChannel, decoded / (base + ".ERR"), Mode::Input);
       while (err_lines.size() < 10000 && !p.files.at_end(kCopyChannel))
         err_lines.push_back(text::without_controls(p.files.read_line(kCopyChannel), 80));
       p.files.close(kCopyChannel);
@@ -134,11 +134,11 @@ void decode_first_parts(RunState& state, Platform& p) {
       r.waiting.push_back({header.name, lacks.empty() ? "see " + base + ".ERR" : lacks,
                            oldest ? date_of(oldest) : "?"});
       show(p.screen, Progress::FileIncomplete);
-    } else if (p.fs.list(parts + "\\" + name).empty() || !p.fs.list(in_dir(decoded, header.name)).empty()) {
+    } else if (p.fs.list(parts / name).empty() || !p.fs.list(decoded / header.name).empty()) {
       std::optional<std::string> sender = sender_of(state, p, name);
       r.decoded.push_back({header.name, header.size, sender.value_or("")});
       show(p.screen, Progress::FileDecoded);
-    } else if (std::string missing = missing_parts(p, parts + "\\" + base, header.parts);
+    } else if (std::string missing = missing_parts(p, parts, base, header.parts);
                !missing.empty()) {
       r.waiting.push_back({header.name, missing, oldest ? date_of(oldest) : "?"});
       show(p.screen, Progress::FileIncomplete);

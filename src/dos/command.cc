@@ -76,7 +76,7 @@ struct SpawnActions {
 // One place to look: the exact name in any of its directories first, then ignoring case.
 std::optional<std::string> find_in(const std::string& name, const std::vector<std::string>& dirs) {
   for (const auto& d : dirs)
-    if (runnable(join_host(d, name))) return join_host(d, name);
+    if (runnable((HostPath(d) / name).str())) return (HostPath(d) / name).str();
   std::string key = text::upper(name);
   for (const auto& d : dirs) {
     std::vector<std::string> candidates;
@@ -86,7 +86,7 @@ std::optional<std::string> find_in(const std::string& name, const std::vector<st
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& c : candidates)
-      if (runnable(join_host(d, c))) return join_host(d, c);
+      if (runnable((HostPath(d) / c).str())) return (HostPath(d) / c).str();
   }
   return std::nullopt;
 }
@@ -124,7 +124,7 @@ void HostCommandRunner::del(const ParsedCommand& command) {
     return;
   }
   try {
-    files_.remove(command.words[1]);
+    files_.remove(DosPath(command.words[1]));
   } catch (const BasicError& e) {
     screen_.print(e.error() == Error::FileNotFound ? "File not found" : error_text(e.number()));
   }
@@ -140,7 +140,7 @@ void HostCommandRunner::run(const std::string& command_line) {
   const std::string& program_word = command.words[0];
   std::optional<std::string> program;
   if (is_dos_path(program_word) || program_word.find('/') != std::string::npos) {
-    std::string host = fs_.argument_path(program_word);
+    std::string host = fs_.argument_path(DosPath(program_word)).str();
     if (runnable(host)) program = host;
   } else {
     const char* path = std::getenv("PATH");
@@ -153,7 +153,7 @@ void HostCommandRunner::run(const std::string& command_line) {
 
   std::vector<std::string> args{program_word};
   for (size_t i = 1; i < command.words.size(); ++i)
-    args.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(command.words[i])
+    args.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(DosPath(command.words[i])).str()
                                                  : command.words[i]);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -162,7 +162,7 @@ void HostCommandRunner::run(const std::string& command_line) {
   std::string out = "/dev/null";
   bool redirected = command.redirect.has_value();
   if (redirected && text::upper(*command.redirect) != "NUL")
-    out = fs_.file_path(*command.redirect, false);
+    out = fs_.file_path(DosPath(*command.redirect), false).str();
 
   SpawnActions actions;
   posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);

@@ -9,12 +9,10 @@ std::string quoted_record(const std::string& a, const std::string& b) {
   return "\"" + a + "\",\"" + b + "\"";
 }
 
-std::vector<ListedFile> list_files(FileSystem& fs, const std::string& pattern) {
+std::vector<ListedFile> list_files(FileSystem& fs, const DosPath& pattern) {
   std::vector<ListedFile> listed;
   fs.list_each(pattern, [&](const DirEntry& e) { listed.push_back({e.name, date_of(e.changed)}); });
   return listed;
 }
-
-std::string in_dir(const std::string& dir, const std::string& name) { return dir + "\\" + name; }
 
 }  // namespace tarvo

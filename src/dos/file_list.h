@@ -17,11 +17,8 @@ struct ListedFile {
 // before the section works through them (it deletes and decodes meanwhile). Held by the
 // section, never written to a file: a file list among the decoded files would be one a
 // station can send under the same name.
-std::vector<ListedFile> list_files(FileSystem& fs, const std::string& pattern);
+std::vector<ListedFile> list_files(FileSystem& fs, const DosPath& pattern);
 
 std::string quoted_record(const std::string& a, const std::string& b);
-
-// A setting naming a directory with a file name or pattern after it.
-std::string in_dir(const std::string& dir, const std::string& name);
 
 }  // namespace tarvo

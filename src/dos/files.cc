@@ -57,14 +57,14 @@ Files::Channel& Files::get(int channel) {
   return *channels_[channel];
 }
 
-bool Files::open_on(const std::string& host, const FileId& id) const {
+bool Files::open_on(const HostPath& host, const FileId& id) const {
   for (const auto& c : channels_)
     if (c && (c->host == host || (id.known && c->id == id))) return true;
   return false;
 }
 
 // One stat of the named file tells it from every open one, known by its identity.
-bool Files::open_on(const std::string& host) const {
+bool Files::open_on(const HostPath& host) const {
   bool any = false;
   for (const auto& c : channels_) {
     if (c && c->host == host) return true;
@@ -81,20 +81,20 @@ int Files::free_channel() const {
   fail(Error::TooManyFiles);
 }
 
-void Files::open(int channel, const std::string& name, Mode mode, int record_length) {
+void Files::open(int channel, const DosPath& name, Mode mode, int record_length) {
   open_with(channel, name, mode, record_length, LastLink::Follow);
 }
 
-void Files::open_no_link(int channel, const std::string& name, Mode mode) {
+void Files::open_no_link(int channel, const DosPath& name, Mode mode) {
   open_with(channel, name, mode, 128, LastLink::Refuse);
 }
 
-void Files::open_with(int channel, const std::string& name, Mode mode, int record_length,
+void Files::open_with(int channel, const DosPath& name, Mode mode, int record_length,
                       LastLink last_link) {
   if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string host = fs_.file_path(name, mode == Mode::Input);
+  HostPath host = fs_.file_path(name, mode == Mode::Input);
   bool writing = mode == Mode::Output || mode == Mode::Append;
   if (writing && open_on(host, FileId{})) fail(Error::FileAlreadyOpen);
 
@@ -125,7 +125,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   // The same file open under another name is known by its identity, taken at the open:
   // a file just created is open nowhere, and nothing is written before this test.
   if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
-  if (mode == Mode::Output || mode == Mode::Append) written_.try_emplace(c->id.device, host_dir_of(host));
+  if (mode == Mode::Output || mode == Mode::Append) written_.try_emplace(c->id.device, host.dir());
   if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
@@ -260,16 +260,16 @@ bool Files::at_end(int channel) {
   return c.in->at_end();
 }
 
-void Files::save_whole(const std::string& name, const std::string& text) {
+void Files::save_whole(const DosPath& name, const std::string& text) {
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string host = fs_.file_path(name, false);
+  HostPath host = fs_.file_path(name, false);
   if (open_on(host)) fail(Error::FileAlreadyOpen);
   replace_whole(io_, host, text);
   fs_.created(host);
 }
 
 void Files::sync_written() {
-  std::map<uint64_t, std::string> written = std::move(written_);
+  std::map<uint64_t, HostPath> written = std::move(written_);
   written_.clear();
   for (const auto& [device, dir] : written) {
     IoFd fd(io_, io_.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -324,18 +324,18 @@ int64_t Files::length(int channel) {
 // A name without wildcards is one file, resolved as every open resolves it (the exact
 // spelling, else the first in byte order), though host files differing only in case all
 // match it.
-std::vector<DirEntry> Files::matching(const std::string& pattern) {
+std::vector<DirEntry> Files::matching(const DosPath& pattern) {
   auto found = fs_.list(pattern);
-  std::string last = pattern.substr(pattern.find_last_of("\\/:") + 1);
+  std::string last = pattern.text().substr(pattern.text().find_last_of("\\/:") + 1);
   if (found.size() <= 1 || dos::has_wildcard(last)) return found;
-  std::string host = fs_.file_path(pattern, true);
+  HostPath host = fs_.file_path(pattern, true);
   std::erase_if(found, [&](const DirEntry& e) { return e.host != host; });
   return found;
 }
 
-void Files::remove_if_present(const std::string& pattern) { remove_entries(matching(pattern)); }
+void Files::remove_if_present(const DosPath& pattern) { remove_entries(matching(pattern)); }
 
-void Files::remove(const std::string& pattern) {
+void Files::remove(const DosPath& pattern) {
   if (pattern.empty()) fail(Error::BadFileNameOrNumber);
   auto matching = this->matching(pattern);
   if (matching.empty()) {
@@ -345,7 +345,7 @@ void Files::remove(const std::string& pattern) {
   remove_entries(matching);
 }
 
-void Files::remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+void Files::remove_chosen(const DosPath& pattern, const std::function<bool(const DirEntry&)>& choose,
                           const std::function<void()>& removed) {
   fs_.list_each_in(pattern, [&](const DirEntry& e, int dir_fd, const std::string& name) {
     if (!choose(e)) return;

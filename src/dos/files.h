@@ -27,10 +27,10 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   // Only regular files are opened (75 for anything else), and never with a wait.
-  void open(int channel, const std::string& name, Mode mode, int record_length = 128);
+  void open(int channel, const DosPath& name, Mode mode, int record_length = 128);
   // For a file named by a stranger: a symbolic link lying there is refused (75), never
   // written or read through.
-  void open_no_link(int channel, const std::string& name, Mode mode);
+  void open_no_link(int channel, const DosPath& name, Mode mode);
   void close(int channel);
   void close_all();
   int free_channel() const;
@@ -47,7 +47,7 @@ class Files {
 
   // Replaces a file with the text as a whole through the durable writer: any failure
   // leaves the old file usable, and a symbolic link in its place is refused (75).
-  void save_whole(const std::string& name, const std::string& text);
+  void save_whole(const DosPath& name, const std::string& text);
 
   // Everything the channels wrote so far reaches the disk: one sync of each file system
   // written, none when nothing was written.
@@ -59,18 +59,18 @@ class Files {
   int64_t length(int channel);
 
   // Deletes every plain file matching a DOS name with wildcards.
-  void remove(const std::string& pattern);
-  void remove_if_present(const std::string& pattern);  // no match is no failure
+  void remove(const DosPath& pattern);
+  void remove_if_present(const DosPath& pattern);  // no match is no failure
   // Every plain file matching a DOS pattern with wildcards, as listed; each one chosen is
   // deleted in place, by its name in the directory listed.
-  void remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+  void remove_chosen(const DosPath& pattern, const std::function<bool(const DirEntry&)>& choose,
                      const std::function<void()>& removed);
 
  private:
   struct Channel {
     IoFd fd;
     Mode mode = Mode::Input;
-    std::string host;
+    HostPath host;
     FileId id;
     std::string pending;
     int64_t written = 0;
@@ -82,17 +82,17 @@ class Files {
     size_t block_filled = 0;
     std::string zeros;  // a record wholly past the end
   };
-  void open_with(int channel, const std::string& name, Mode mode, int record_length,
+  void open_with(int channel, const DosPath& name, Mode mode, int record_length,
                  LastLink last_link);
   Channel& get(int channel);
-  bool open_on(const std::string& host, const FileId& id) const;
-  bool open_on(const std::string& host) const;
-  std::vector<DirEntry> matching(const std::string& pattern);
+  bool open_on(const HostPath& host, const FileId& id) const;
+  bool open_on(const HostPath& host) const;
+  std::vector<DirEntry> matching(const DosPath& pattern);
   void remove_entries(const std::vector<DirEntry>& matching);
   void flush(Channel& c);
   FileSystem& fs_;
   FileIo& io_;
-  std::map<uint64_t, std::string> written_;  // file system (device) to a directory on it
+  std::map<uint64_t, HostPath> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
 };
 

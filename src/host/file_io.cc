@@ -11,7 +11,7 @@
 
 namespace tarvo {
 
-int PosixFileIo::open(const std::string& path, int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); }
+int PosixFileIo::open(const HostPath& path, int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); }
 int PosixFileIo::close(int fd) { return ::close(fd); }
 ssize_t PosixFileIo::read(int fd, char* out, size_t size) { return ::read(fd, out, size); }
 ssize_t PosixFileIo::pread(int fd, char* out, size_t size, off_t at) { return ::pread(fd, out, size, at); }
@@ -25,22 +25,22 @@ int PosixFileIo::fsync(int fd) { return ::fsync(fd); }
 int PosixFileIo::syncfs(int fd) { return ::syncfs(fd); }
 int PosixFileIo::fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 int PosixFileIo::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
-int PosixFileIo::stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st); }
-int PosixFileIo::lstat(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st); }
-int PosixFileIo::access(const std::string& path, int mode) { return ::access(path.c_str(), mode); }
-int PosixFileIo::rename(const std::string& from, const std::string& to) {
+int PosixFileIo::stat(const HostPath& path, struct stat& st) { return ::stat(path.c_str(), &st); }
+int PosixFileIo::lstat(const HostPath& path, struct stat& st) { return ::lstat(path.c_str(), &st); }
+int PosixFileIo::access(const HostPath& path, int mode) { return ::access(path.c_str(), mode); }
+int PosixFileIo::rename(const HostPath& from, const HostPath& to) {
   return ::rename(from.c_str(), to.c_str());
 }
-int PosixFileIo::unlink(const std::string& path) { return ::unlink(path.c_str()); }
-int PosixFileIo::mkdir(const std::string& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
-int PosixFileIo::chdir(const std::string& path) { return ::chdir(path.c_str()); }
+int PosixFileIo::unlink(const HostPath& path) { return ::unlink(path.c_str()); }
+int PosixFileIo::mkdir(const HostPath& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
+int PosixFileIo::chdir(const HostPath& path) { return ::chdir(path.c_str()); }
 
-int PosixFileIo::link_fd(int fd, const std::string& to) {
+int PosixFileIo::link_fd(int fd, const HostPath& to) {
   std::string held = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
-int PosixFileIo::read_dir(const std::string& path, const EachEntry& each) {
+int PosixFileIo::read_dir(const HostPath& path, const EachEntry& each) {
   DirHandle dir(::opendir(path.c_str()));
   if (!dir) return -1;
   int dir_fd = ::dirfd(dir.get());

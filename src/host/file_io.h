@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_path.h"
+
 namespace tarvo {
 
 // Each call is the POSIX call of that name: -1 (or a negative count) with errno set on a
@@ -18,7 +20,7 @@ class FileIo {
  public:
   virtual ~FileIo() = default;
 
-  virtual int open(const std::string& path, int flags, mode_t mode = 0666) = 0;
+  virtual int open(const HostPath& path, int flags, mode_t mode = 0666) = 0;
   virtual int close(int fd) = 0;
   virtual ssize_t read(int fd, char* out, size_t size) = 0;
   virtual ssize_t pread(int fd, char* out, size_t size, off_t at) = 0;
@@ -32,20 +34,20 @@ class FileIo {
   virtual int fstat(int fd, struct stat& st) = 0;
   virtual int fcntl(int fd, int command, int argument) = 0;
 
-  virtual int stat(const std::string& path, struct stat& st) = 0;
-  virtual int lstat(const std::string& path, struct stat& st) = 0;
-  virtual int access(const std::string& path, int mode) = 0;
-  virtual int rename(const std::string& from, const std::string& to) = 0;
-  virtual int unlink(const std::string& path) = 0;
-  virtual int mkdir(const std::string& path, mode_t mode) = 0;
-  virtual int chdir(const std::string& path) = 0;
+  virtual int stat(const HostPath& path, struct stat& st) = 0;
+  virtual int lstat(const HostPath& path, struct stat& st) = 0;
+  virtual int access(const HostPath& path, int mode) = 0;
+  virtual int rename(const HostPath& from, const HostPath& to) = 0;
+  virtual int unlink(const HostPath& path) = 0;
+  virtual int mkdir(const HostPath& path, mode_t mode) = 0;
+  virtual int chdir(const HostPath& path) = 0;
   // A hard link to the file held by fd (O_TMPFILE included) under a new name.
-  virtual int link_fd(int fd, const std::string& to) = 0;
+  virtual int link_fd(int fd, const HostPath& to) = 0;
   // Every entry's name but "." and "..", in the directory's order, with the open
   // directory for the calls relative to it: 0, or -1 with errno when the directory cannot
   // be opened or read through to its end.
   using EachEntry = std::function<void(std::string_view name, int dir_fd)>;
-  virtual int read_dir(const std::string& path, const EachEntry& each) = 0;
+  virtual int read_dir(const HostPath& path, const EachEntry& each) = 0;
   // stat and unlink of a name in a directory read_dir holds open (AT_FDCWD: a full path).
   virtual int fstatat(int dir_fd, const std::string& name, struct stat& st) = 0;
   virtual int unlinkat(int dir_fd, const std::string& name) = 0;
@@ -54,7 +56,7 @@ class FileIo {
 // The host's own calls.
 class PosixFileIo : public FileIo {
  public:
-  int open(const std::string& path, int flags, mode_t mode = 0666) override;
+  int open(const HostPath& path, int flags, mode_t mode = 0666) override;
   int close(int fd) override;
   ssize_t read(int fd, char* out, size_t size) override;
   ssize_t pread(int fd, char* out, size_t size, off_t at) override;
@@ -66,15 +68,15 @@ class PosixFileIo : public FileIo {
   int syncfs(int fd) override;
   int fstat(int fd, struct stat& st) override;
   int fcntl(int fd, int command, int argument) override;
-  int stat(const std::string& path, struct stat& st) override;
-  int lstat(const std::string& path, struct stat& st) override;
-  int access(const std::string& path, int mode) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int mkdir(const std::string& path, mode_t mode) override;
-  int chdir(const std::string& path) override;
-  int link_fd(int fd, const std::string& to) override;
-  int read_dir(const std::string& path, const EachEntry& each) override;
+  int stat(const HostPath& path, struct stat& st) override;
+  int lstat(const HostPath& path, struct stat& st) override;
+  int access(const HostPath& path, int mode) override;
+  int rename(const HostPath& from, const HostPath& to) override;
+  int unlink(const HostPath& path) override;
+  int mkdir(const HostPath& path, mode_t mode) override;
+  int chdir(const HostPath& path) override;
+  int link_fd(int fd, const HostPath& to) override;
+  int read_dir(const HostPath& path, const EachEntry& each) override;
   int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
   int unlinkat(int dir_fd, const std::string& name) override;
 };

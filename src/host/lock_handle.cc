@@ -12,7 +12,6 @@
 #include "basic/error.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
-#include "host/host_probe.h"
 
 namespace tarvo {
 
@@ -35,8 +34,8 @@ bool process_exists(long id) { return id > 0 && (::kill(static_cast<pid_t>(id), 
 
 // Where the file system has no unnamed files, the file is created, held and then
 // written: a reader in between sees an empty lock, which it only ever waits for.
-std::optional<LockHandle> LockHandle::create(FileIo& io, const std::string& path, const std::string& content) {
-  IoFd unnamed(io, io.open(host_dir_of(path), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+std::optional<LockHandle> LockHandle::create(FileIo& io, const HostPath& path, const std::string& content) {
+  IoFd unnamed(io, io.open(path.dir(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
   if (unnamed) {
     take_hold(unnamed.get());
     if (int e = write_all(io, unnamed.get(), content)) fail_host(e);
@@ -65,7 +64,7 @@ std::optional<LockHandle> LockHandle::create(FileIo& io, const std::string& path
   return made;
 }
 
-std::optional<LockHandle> LockHandle::open_existing(FileIo& io, const std::string& path) {
+std::optional<LockHandle> LockHandle::open_existing(FileIo& io, const HostPath& path) {
   IoFd fd(io, io.open(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!fd && errno != ENOENT) fd = IoFd(io, io.open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
@@ -87,7 +86,7 @@ void LockHandle::read_content() {
 
 bool LockHandle::hold() { return fd_ && take_hold(fd_.get()); }
 
-bool LockHandle::still_at(const std::string& path) {
+bool LockHandle::still_at(const HostPath& path) {
   struct stat named, held;
   if (!fd_ || io_->lstat(path, named) != 0 || io_->fstat(fd_.get(), held) != 0) return false;
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;

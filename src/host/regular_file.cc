@@ -12,7 +12,7 @@
 
 namespace tarvo {
 
-IoFd open_regular_file(FileIo& io, const std::string& host, int flags, LastLink last_link, struct stat* found) {
+IoFd open_regular_file(FileIo& io, const HostPath& host, int flags, LastLink last_link, struct stat* found) {
   bool truncate = (flags & O_TRUNC) != 0;
   int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (last_link == LastLink::Refuse) opening |= O_NOFOLLOW;

@@ -18,7 +18,7 @@ enum class LastLink { Follow, Refuse };
 // of the open itself gives no descriptor with errno set, for the caller's own error number. The
 // descriptor keeps O_NONBLOCK, which does nothing on a regular file. found: the file's
 // status as the open's own test took it (its identity and length at the open).
-IoFd open_regular_file(FileIo& io, const std::string& host, int flags,
+IoFd open_regular_file(FileIo& io, const HostPath& host, int flags,
                        LastLink last_link = LastLink::Follow, struct stat* found = nullptr);
 
 }  // namespace tarvo

@@ -10,8 +10,8 @@
 
 namespace tarvo {
 
-bool RunLock::take(FileIo& io, const std::string& host_path) {
-  IoFd fd(io, io.open(host_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+bool RunLock::take(FileIo& io, const HostPath& path) {
+  IoFd fd(io, io.open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!fd) {
     if (errno == ELOOP || errno == ENXIO) fail(Error::PathFileAccess);
     return true;

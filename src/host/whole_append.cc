@@ -18,8 +18,8 @@ namespace tarvo {
 namespace {
 
 // A regular file only: a FIFO there would hang the run.
-IoFd open_regular(FileIo& io, const std::string& host_path, int flags) {
-  IoFd fd = open_regular_file(io, host_path, flags);
+IoFd open_regular(FileIo& io, const HostPath& path, int flags) {
+  IoFd fd = open_regular_file(io, path, flags);
   if (!fd) fail_host(errno);
   return fd;
 }
@@ -39,8 +39,8 @@ bool put_back(FileIo& io, int fd, const Appended& appended) {
 
 }  // namespace
 
-Appended append_whole(FileIo& io, const std::string& host_path, const std::string& text) {
-  IoFd fd = open_regular(io, host_path, O_RDWR | O_CREAT);
+Appended append_whole(FileIo& io, const HostPath& path, const std::string& text) {
+  IoFd fd = open_regular(io, path, O_RDWR | O_CREAT);
   AppendPoint point = append_point(io, fd.get());
   Appended appended{point.size, point.at, point.overwritten};
   std::string last(1, '\n');
@@ -61,29 +61,29 @@ Appended append_whole(FileIo& io, const std::string& host_path, const std::strin
   if (failure == 0) {
     failure = fd.close_checked();
     if (failure == 0) return appended;
-    fd = open_regular(io, host_path, O_RDWR);
+    fd = open_regular(io, path, O_RDWR);
   }
   if (!put_back(io, fd.get(), appended)) fail(Error::DeviceIo);
   fail_host(failure);
 }
 
-void undo_append(FileIo& io, const std::string& host_path, const Appended& appended) {
-  IoFd fd = open_regular(io, host_path, O_RDWR);
+void undo_append(FileIo& io, const HostPath& path, const Appended& appended) {
+  IoFd fd = open_regular(io, path, O_RDWR);
   if (!put_back(io, fd.get(), appended)) fail_host(errno);
   if (int e = fd.close_checked()) fail_host(e);
 }
 
-void add_to_file(FileIo& io, const std::string& host_path, const std::string& bytes) {
-  IoFd fd = open_regular_file(io, host_path, O_WRONLY | O_CREAT | O_APPEND, LastLink::Refuse);
+void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes) {
+  IoFd fd = open_regular_file(io, path, O_WRONLY | O_CREAT | O_APPEND, LastLink::Refuse);
   if (!fd) fail_host(errno, Error::PathNotFound);
   if (int e = write_all(io, fd.get(), bytes)) fail_host(e);
   if (io.fsync(fd.get()) != 0) fail_host(errno);
   if (int e = fd.close_checked()) fail_host(e);
 }
 
-AppendEnd append_end(FileIo& io, const std::string& host_path, const std::string& text, int64_t& cut_length) {
+AppendEnd append_end(FileIo& io, const HostPath& path, const std::string& text, int64_t& cut_length) {
   cut_length = 0;
-  IoFd fd(io, io.open(host_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  IoFd fd(io, io.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return AppendEnd::Other;
   struct stat st;
   if (io.fstat(fd.get(), st) != 0 || !S_ISREG(st.st_mode)) return AppendEnd::Other;
@@ -104,8 +104,8 @@ AppendEnd append_end(FileIo& io, const std::string& host_path, const std::string
   return AppendEnd::Other;
 }
 
-void cut_off(FileIo& io, const std::string& host_path, int64_t bytes) {
-  IoFd fd = open_regular(io, host_path, O_RDWR);
+void cut_off(FileIo& io, const HostPath& path, int64_t bytes) {
+  IoFd fd = open_regular(io, path, O_RDWR);
   off_t size = size_of(io, fd.get());
   if (bytes > size) bytes = size;
   if (io.ftruncate(fd.get(), size - static_cast<off_t>(bytes)) != 0) fail_host(errno);

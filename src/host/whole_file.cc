@@ -9,12 +9,11 @@
 #include "basic/error.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
-#include "host/host_probe.h"
 
 namespace tarvo {
 
-std::optional<std::string> read_whole(FileIo& io, const std::string& host_path, LastLink last_link) {
-  IoFd fd = open_regular_file(io, host_path, O_RDONLY, last_link);
+std::optional<std::string> read_whole(FileIo& io, const HostPath& path, LastLink last_link) {
+  IoFd fd = open_regular_file(io, path, O_RDONLY, last_link);
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
@@ -30,7 +29,7 @@ std::optional<std::string> read_whole(FileIo& io, const std::string& host_path, 
   }
 }
 
-void sync_directory(FileIo& io, const std::string& host_dir) {
+void sync_directory(FileIo& io, const HostPath& host_dir) {
   IoFd dir(io, io.open(host_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) fail_host(errno, Error::PathNotFound);
   int failure = io.fsync(dir.get()) == 0 ? 0 : errno;
@@ -41,9 +40,9 @@ void sync_directory(FileIo& io, const std::string& host_dir) {
 namespace {
 
 // What lies at the name now: nothing, or a plain file the job may replace.
-void refuse_all_but_a_plain_file(FileIo& io, const std::string& host_path) {
+void refuse_all_but_a_plain_file(FileIo& io, const HostPath& path) {
   struct stat st;
-  if (io.lstat(host_path, st) != 0) {
+  if (io.lstat(path, st) != 0) {
     if (errno == ENOENT) return;
     fail_host(errno, Error::PathNotFound);
   }
@@ -52,7 +51,7 @@ void refuse_all_but_a_plain_file(FileIo& io, const std::string& host_path) {
 
 // Created here and now, or no file at all: whatever lay under the temporary name (a
 // killed run's leftover, a link planted there) is removed, never written through.
-IoFd create_exclusively(FileIo& io, const std::string& temporary) {
+IoFd create_exclusively(FileIo& io, const HostPath& temporary) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = io.open(temporary, flags, 0644);
   if (fd < 0 && errno == EEXIST) {
@@ -65,23 +64,23 @@ IoFd create_exclusively(FileIo& io, const std::string& temporary) {
 
 }  // namespace
 
-void replace_whole(FileIo& io, const std::string& host_path, std::string_view contents) {
-  refuse_all_but_a_plain_file(io, host_path);
-  std::string dir = host_dir_of(host_path);
+void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
+  refuse_all_but_a_plain_file(io, path);
+  HostPath dir = path.dir();
   if (contents.empty()) {
-    if (io.unlink(host_path) != 0) {
+    if (io.unlink(path) != 0) {
       if (errno == ENOENT) return;
       fail_host(errno);
     }
     sync_directory(io, dir);
     return;
   }
-  std::string temporary = host_path + ".new";
+  HostPath temporary(path.str() + ".new");
   IoFd fd = create_exclusively(io, temporary);
   int failure = write_all(io, fd.get(), contents);
   if (failure == 0 && io.fsync(fd.get()) != 0) failure = errno;
   if (failure == 0) failure = fd.close_checked();
-  if (failure == 0 && io.rename(temporary, host_path) != 0) failure = errno;
+  if (failure == 0 && io.rename(temporary, path) != 0) failure = errno;
   if (failure != 0) {
     fd.reset();
     io.unlink(temporary);

@@ -15,13 +15,12 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 }
 
 void purge_old_parts(RunState& state, Platform& p) {
-  const std::string& parts = state.setting(Setting::PartsDir);
   int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
   // Judged as listed, each part looked at once and deleted where it stands: a parts
   // directory of thousands of files is never listed twice nor held.
   int32_t age = 0;
-  p.files.remove_chosen(in_dir(parts, "*.P*"), [&](const DirEntry& part) {
+  p.files.remove_chosen(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& part) {
     state.current_item = part.name;
     show(p.screen, Progress::PurgedPart, part.name);
     std::string date = date_of(part.changed);

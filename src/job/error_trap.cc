@@ -40,7 +40,7 @@ std::string missing_directories(const RunState& state, FileSystem& fs) {
     if (dos.empty()) continue;
     bool there = false;
     try {
-      there = is_directory(fs.io(), fs.parent_dir(dos + "\\X"));
+      there = is_directory(fs.io(), fs.parent_dir(DosPath(dos) / "X"));
     } catch (const BasicError&) {
     }
     if (there) continue;
@@ -58,7 +58,7 @@ std::string missing_directories(const RunState& state, FileSystem& fs) {
 }  // namespace
 
 std::string what_to_fix(const RunState& state, int number, FileSystem& fs) {
-  const std::string here = fs.current_dir();
+  const std::string here = fs.current_dir().str();
   auto error = static_cast<Error>(number);
   bool no_settings = state.setting(Setting::ImportFile).empty() && state.setting(Setting::JobDir).empty();
   if (state.section <= 1 && no_settings && error == Error::FileNotFound)
@@ -66,7 +66,7 @@ std::string what_to_fix(const RunState& state, int number, FileSystem& fs) {
   if (state.section <= 1 && no_settings && error == Error::PathFileAccess)
     return "tarvo.cfg in " + here + " cannot be read by this user";
   if (state.section == 2 && error == Error::FileNotFound)
-    return "there is no tarvo.ptr in " + here + ": echo 0 > " + join_host(here, "tarvo.ptr") +
+    return "there is no tarvo.ptr in " + here + ": echo 0 > " + (fs.current_dir() / "tarvo.ptr").str() +
            " (tarvo --check gives the last message number to start at)";
   if (state.section == 2 && error == Error::InputPastEnd)
     return "tarvo.ptr in " + here + " is empty: put a message number in it";

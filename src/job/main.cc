@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   tarvo::RunState state;
   tarvo::RunLock run_lock;
   try {
-    if (!run_lock.take(io, tarvo::join_host(fs.current_dir(), "tarvo.lck"))) {
+    if (!run_lock.take(io, fs.current_dir() / "tarvo.lck")) {
       std::puts("TARVO is already running from this directory; this run ends.");
       return 0;
     }

@@ -99,10 +99,10 @@ void write_job_log(RunState& state, Platform& p) {
   std::vector<std::string> block = results_block(state, p);
   std::string log;
   for (const std::string& line : block) log += line + "\r\n";
-  state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.log", log); });
+  state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log); });
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.
-  const std::string history = state.setting(Setting::JobDir) + "\\tarvo.his";
+  const DosPath history = state.path(Setting::JobDir) / "tarvo.his";
   state.on_own_file("tarvo.his", [&] {
     std::string text = read_whole(p.io, p.fs.file_path(history, false), LastLink::Refuse).value_or("");
     p.files.save_whole(history, kept_runs(text + log, kHistoryBytes));

@@ -47,7 +47,7 @@ std::string part_number_of(const std::string& marker);  // "01", "0A" for part 1
 std::string correction_name_of(const std::string& marker);
 std::string correction_base_name_of(const std::string& correction_name);  // before its point
 
-void extract_message(RunState& state, Platform& p, const std::string& message_path,
+void extract_message(RunState& state, Platform& p, const DosPath& message_path,
                      const std::string& sender);
 
 }  // namespace tarvo

@@ -31,7 +31,7 @@ void add_part_reference(Platform& p, const std::string& base_name, const std::st
 std::optional<std::string> sender_of(const RunState& state, Platform& p,
                                      const std::string& err_name) {
   std::optional<std::string> found;
-  p.files.open_no_link(kReferenceChannel, state.setting(Setting::JobDir) + "\\TARVO.REF", Mode::Input);
+  p.files.open_no_link(kReferenceChannel, state.path(Setting::JobDir) / "TARVO.REF", Mode::Input);
   while (!found && !p.files.at_end(kReferenceChannel)) {
     std::string base = p.files.read_field(kReferenceChannel);
     std::string sender = p.files.read_field(kReferenceChannel);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/error.h"
+#include "dos/dos_path.h"
 
 namespace tarvo {
 
@@ -87,6 +88,8 @@ struct RunState {
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }
+  // A setting that names a file or a directory, as the DOS name it is.
+  DosPath path(Setting s) const { return DosPath(setting(s)); }
 
   // A refusal of one of the job's own files (75: a link or a FIFO in its place) names
   // the file in the error notice.

@@ -22,7 +22,7 @@ void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
   p.files.sync_written();
   state.on_own_file("tarvo.ptr", [&] {
-    p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.ptr", printed(state.scan_pointer) + "\r\n");
+    p.files.save_whole(state.path(Setting::JobDir) / "tarvo.ptr", printed(state.scan_pointer) + "\r\n");
   });
 }
 

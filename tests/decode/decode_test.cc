@@ -37,7 +37,7 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
       << "each first part once, run in the decoded-files directory";
   EXPECT_EQ(last.find("7plus " + parts + "\\" + state.current_item + " "), 0u)
       << "the current item is the part decoded last";
-  EXPECT_EQ(names.current_dir(), tmp.path().string()) << "and the job is back in its own directory";
+  EXPECT_EQ(names.current_dir().str(), tmp.path().string()) << "and the job is back in its own directory";
 }
 
 TEST_F(DecodeTest, NoFirstPartRunsNothingAndWritesNothing) {

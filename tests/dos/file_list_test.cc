@@ -43,7 +43,7 @@ TEST(FileList, NamesInCapitalsWithTheirDates) {
   write_bytes(tmp.path() / "parts" / "a.p02", "x");
   InDir in(tmp.path() / "decoded");
   FileSystem names;
-  auto listed = list_files(names, in_dir((tmp.path() / "parts").string(), "*.P01"));
+  auto listed = list_files(names, dos_path(tmp.path() / "parts") / "*.P01");
   std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   ASSERT_EQ(listed.size(), std::size(cases));
   for (size_t i = 0; i < listed.size(); ++i) {

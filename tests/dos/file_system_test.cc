@@ -33,7 +33,7 @@ class FileSystemTest : public ::testing::Test {
     ::unsetenv("TARVO_DRIVE_C");
     ::unsetenv("TARVO_DRIVE_D");
   }
-  std::string host(const fs::path& p) { return p.string(); }
+  HostPath host(const fs::path& p) { return HostPath(p.string()); }
   TempDir tmp;
 };
 
@@ -44,10 +44,10 @@ TEST_F(FileSystemTest, DrivesAndRelativePaths) {
             host(tmp.path() / "fbb/mail/mail5/m_000805.mes"));
   EXPECT_EQ(files.file_path("d:/mail/mail5/x.txt", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
   EXPECT_EQ(files.file_path("tarvo.cfg", false), host(tmp.path() / "job/tarvo.cfg"));
-  EXPECT_EQ(files.file_path(tmp.path().string() + "/job/TARVO.PTR", false),
+  EXPECT_EQ(files.file_path(DosPath(tmp.path().string() + "/job/TARVO.PTR"), false),
             host(tmp.path() / "job/tarvo.ptr"));
   EXPECT_EQ(files.file_path("C:tarvo.ref", false), host(tmp.path() / "job/tarvo.ref"));
-  EXPECT_EQ(files.file_path("E:\\tmp\\x", false), "/tmp/x") << "unmapped drives are the host root";
+  EXPECT_EQ(files.file_path("E:\\tmp\\x", false), HostPath("/tmp/x")) << "unmapped drives are the host root";
 }
 
 TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
@@ -85,12 +85,12 @@ TEST_F(FileSystemTest, AProgramRunsWithinTheDirectoryNamedOnAnyDriveAndTheJobCom
   FileSystem files;
   std::vector<std::string> seen;
   files.within("D:\\MAIL", [&] {
-    seen.push_back(files.current_dir());
+    seen.push_back(files.current_dir().str());
     seen.push_back(fs::current_path().string());
-    seen.push_back(files.file_path("M_1.MES", false));
+    seen.push_back(files.file_path("M_1.MES", false).str());
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{host(tmp.path() / "fbb/mail"), (tmp.path() / "fbb/mail").string(),
-                                            host(tmp.path() / "fbb/mail/m_1.mes")}))
+  EXPECT_EQ(seen, (std::vector<std::string>{host(tmp.path() / "fbb/mail").str(), (tmp.path() / "fbb/mail").string(),
+                                            host(tmp.path() / "fbb/mail/m_1.mes").str()}))
       << "the directory named, its drive current, while the program runs";
   EXPECT_EQ(files.current_dir(), host(tmp.path() / "job"));
   EXPECT_EQ(fs::current_path(), tmp.path() / "job");

@@ -16,7 +16,7 @@ namespace {
 
 class FileIoTest : public PlatformTest {
  protected:
-  std::string path(const char* name) const { return at(name).string(); }
+  HostPath path(const char* name) const { return host_path(at(name)); }
   size_t entries() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()));
   }
@@ -26,12 +26,12 @@ TEST_F(FileIoTest, TheDurableWriterSyncsTheDataBeforeTheRenameAndTheDirectoryAft
   write_bytes(at("tarvo.ptr"), " 1 \r\n");
   io.calls.clear();
   replace_whole(io, path("tarvo.ptr"), " 2 \r\n");
-  std::string temporary = path("tarvo.ptr") + ".new";
+  std::string temporary = path("tarvo.ptr").str() + ".new";
   EXPECT_EQ(io.only({IoCall::Write, IoCall::Fsync, IoCall::Close, IoCall::Rename}),
             (std::vector<IoRecord>{{IoCall::Write, temporary},
                                    {IoCall::Fsync, temporary},
                                    {IoCall::Close, temporary},
-                                   {IoCall::Rename, path("tarvo.ptr")},
+                                   {IoCall::Rename, path("tarvo.ptr").str()},
                                    {IoCall::Fsync, tmp.path().string()},
                                    {IoCall::Close, tmp.path().string()}}));
   EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 2 \r\n");

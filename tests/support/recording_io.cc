@@ -48,10 +48,10 @@ std::string RecordingFileIo::path_of(int fd) const {
   return it == open_.end() ? std::string() : it->second;
 }
 
-int RecordingFileIo::open(const std::string& path, int flags, mode_t mode) {
-  if (failing(IoCall::Open, path)) return -1;
+int RecordingFileIo::open(const HostPath& path, int flags, mode_t mode) {
+  if (failing(IoCall::Open, path.str())) return -1;
   int fd = PosixFileIo::open(path, flags, mode);
-  if (fd >= 0) open_[fd] = path;
+  if (fd >= 0) open_[fd] = path.str();
   return fd;
 }
 
@@ -97,34 +97,34 @@ int RecordingFileIo::fstat(int fd, struct stat& st) {
 int RecordingFileIo::fcntl(int fd, int command, int argument) {
   return failing(IoCall::Fcntl, path_of(fd)) ? -1 : PosixFileIo::fcntl(fd, command, argument);
 }
-int RecordingFileIo::stat(const std::string& path, struct stat& st) {
-  return failing(IoCall::Stat, path) ? -1 : PosixFileIo::stat(path, st);
+int RecordingFileIo::stat(const HostPath& path, struct stat& st) {
+  return failing(IoCall::Stat, path.str()) ? -1 : PosixFileIo::stat(path, st);
 }
-int RecordingFileIo::lstat(const std::string& path, struct stat& st) {
-  return failing(IoCall::Lstat, path) ? -1 : PosixFileIo::lstat(path, st);
+int RecordingFileIo::lstat(const HostPath& path, struct stat& st) {
+  return failing(IoCall::Lstat, path.str()) ? -1 : PosixFileIo::lstat(path, st);
 }
-int RecordingFileIo::access(const std::string& path, int mode) {
-  return failing(IoCall::Access, path) ? -1 : PosixFileIo::access(path, mode);
+int RecordingFileIo::access(const HostPath& path, int mode) {
+  return failing(IoCall::Access, path.str()) ? -1 : PosixFileIo::access(path, mode);
 }
-int RecordingFileIo::rename(const std::string& from, const std::string& to) {
-  return failing(IoCall::Rename, to) ? -1 : PosixFileIo::rename(from, to);
+int RecordingFileIo::rename(const HostPath& from, const HostPath& to) {
+  return failing(IoCall::Rename, to.str()) ? -1 : PosixFileIo::rename(from, to);
 }
-int RecordingFileIo::unlink(const std::string& path) {
-  return failing(IoCall::Unlink, path) ? -1 : PosixFileIo::unlink(path);
+int RecordingFileIo::unlink(const HostPath& path) {
+  return failing(IoCall::Unlink, path.str()) ? -1 : PosixFileIo::unlink(path);
 }
-int RecordingFileIo::mkdir(const std::string& path, mode_t mode) {
-  return failing(IoCall::Mkdir, path) ? -1 : PosixFileIo::mkdir(path, mode);
+int RecordingFileIo::mkdir(const HostPath& path, mode_t mode) {
+  return failing(IoCall::Mkdir, path.str()) ? -1 : PosixFileIo::mkdir(path, mode);
 }
-int RecordingFileIo::chdir(const std::string& path) {
-  return failing(IoCall::Chdir, path) ? -1 : PosixFileIo::chdir(path);
+int RecordingFileIo::chdir(const HostPath& path) {
+  return failing(IoCall::Chdir, path.str()) ? -1 : PosixFileIo::chdir(path);
 }
-int RecordingFileIo::link_fd(int fd, const std::string& to) {
-  return failing(IoCall::Link, to) ? -1 : PosixFileIo::link_fd(fd, to);
+int RecordingFileIo::link_fd(int fd, const HostPath& to) {
+  return failing(IoCall::Link, to.str()) ? -1 : PosixFileIo::link_fd(fd, to);
 }
-int RecordingFileIo::read_dir(const std::string& path, const EachEntry& each) {
-  if (failing(IoCall::ReadDir, path)) return -1;
+int RecordingFileIo::read_dir(const HostPath& path, const EachEntry& each) {
+  if (failing(IoCall::ReadDir, path.str())) return -1;
   return PosixFileIo::read_dir(path, [&](std::string_view name, int dir_fd) {
-    open_[dir_fd] = path;
+    open_[dir_fd] = path.str();
     each(name, dir_fd);
   });
 }

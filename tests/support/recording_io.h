@@ -37,7 +37,7 @@ class RecordingFileIo : public PosixFileIo {
   std::vector<IoRecord> only(std::initializer_list<IoCall> kinds, const std::string& path_part = "") const;
   int count(IoCall call, const std::string& path_part = "") const;
 
-  int open(const std::string& path, int flags, mode_t mode = 0666) override;
+  int open(const HostPath& path, int flags, mode_t mode = 0666) override;
   int close(int fd) override;
   ssize_t read(int fd, char* out, size_t size) override;
   ssize_t pread(int fd, char* out, size_t size, off_t at) override;
@@ -49,16 +49,16 @@ class RecordingFileIo : public PosixFileIo {
   int syncfs(int fd) override;
   int fstat(int fd, struct stat& st) override;
   int fcntl(int fd, int command, int argument) override;
-  int stat(const std::string& path, struct stat& st) override;
-  int lstat(const std::string& path, struct stat& st) override;
-  int access(const std::string& path, int mode) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int mkdir(const std::string& path, mode_t mode) override;
-  int chdir(const std::string& path) override;
-  int link_fd(int fd, const std::string& to) override;
+  int stat(const HostPath& path, struct stat& st) override;
+  int lstat(const HostPath& path, struct stat& st) override;
+  int access(const HostPath& path, int mode) override;
+  int rename(const HostPath& from, const HostPath& to) override;
+  int unlink(const HostPath& path) override;
+  int mkdir(const HostPath& path, mode_t mode) override;
+  int chdir(const HostPath& path) override;
+  int link_fd(int fd, const HostPath& to) override;
   // A name in a directory being read counts as a stat and an unlink of its full path.
-  int read_dir(const std::string& path, const EachEntry& each) override;
+  int read_dir(const HostPath& path, const EachEntry& each) override;
   int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
   int unlinkat(int dir_fd, const std::string& name) override;
 
