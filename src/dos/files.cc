@@ -125,7 +125,6 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   // The same file open under another name is known by its identity, taken at the open:
   // a file just created is open nowhere, and nothing is written before this test.
   if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
-  if (mode == Mode::Output || mode == Mode::Append) written_.try_emplace(c->id.device, host.dir());
   if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
@@ -162,6 +161,8 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
 }
 
 void Files::flush(Channel& c) {
+  // A file system is synced before the pointer moves only when bytes went to it.
+  if (!c.pending.empty()) written_.try_emplace(c.id.device, c.host.dir());
   size_t done = 0;
   while (done < c.pending.size()) {
     ssize_t n = io_.write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);

@@ -50,7 +50,7 @@ class Files {
   void save_whole(const DosPath& name, const std::string& text);
 
   // Everything the channels wrote so far reaches the disk: one sync of each file system
-  // written, none when nothing was written.
+  // bytes went to, none when no channel wrote a byte.
   void sync_written();
 
   // Zero bytes past the end. Records are read in blocks: the view holds until the next

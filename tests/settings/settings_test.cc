@@ -102,6 +102,8 @@ TEST_F(SettingsTest, ThePartsReachTheDiskBeforeThePointerMoves) {
   EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 805 \r\n");
 
   io.calls.clear();
+  files.open(2, "tarvo.ref", Mode::Output);  // every scan's, empty when nothing came
+  files.close(2);
   save_scan_pointer(state, p, 806);
   EXPECT_EQ(io.count(IoCall::Syncfs), 0) << "a scan that wrote nothing syncs nothing";
 }
