@@ -8,6 +8,8 @@
 namespace tarvo {
 
 void decode_first_parts(RunState& state, Platform& p) {
+  Reach reach;  // it reads and deletes parts, and writes the decoded file or its ERR file
+  reach.read_write = {state.setting(Setting::PartsDir), state.setting(Setting::DecodedDir)};
   make_file_list(p.fs, p.files, state.setting(Setting::PartsDir) + "\\*.P01");
   p.files.open(kMainChannel, "files.dat", Mode::Input);
   while (!p.files.at_end(kMainChannel)) {
@@ -17,7 +19,8 @@ void decode_first_parts(RunState& state, Platform& p) {
     show(p.screen, Progress::DecodedPart, name);
     // A name may hold a blank; the decoder still gets it as one word, never as two.
     p.run_command("7plus " + command_word(state.setting(Setting::PartsDir) + "\\" + name) +
-                  " -y -k > NUL");
+                      " -y -k > NUL",
+                  reach);
   }
 }
 

@@ -15,8 +15,14 @@ bool is_clean_result_line(const std::string& line) {
 void check_for_viruses(RunState& state, Platform& p) {
   // A scanner that is missing or fails must not pass on an old clean report.
   p.files.remove_if_present(state.setting(Setting::JobDir) + "\\SCAN.LOG");
+  Reach reach;  // it reads the decoded files and writes its report, nothing else
+  reach.read = {state.setting(Setting::DecodedDir)};
+  reach.report = state.setting(Setting::JobDir) + "\\SCAN.LOG";
+  reach.scratch = true;  // for what it unpacks of archives
+  reach.virus_database = true;
   p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " +
-                state.setting(Setting::JobDir) + "\\SCAN.LOG > NUL");
+                    state.setting(Setting::JobDir) + "\\SCAN.LOG > NUL",
+                reach);
   state.virus_flag = true;
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\scan.log", Mode::Input);
   while (!p.files.at_end(kMainChannel))

@@ -16,10 +16,36 @@
 #include "settings/scan_pointer.h"
 #include "settings/settings_file.h"
 #include "settings/progress_screen.h"
+#include "basic/number_rule.h"
 #include "host/clock.h"
 #include "host/standard_error.h"
 
 namespace tarvo {
+
+namespace {
+
+// The directory part of a DOS path; empty for a bare name, which lies in the current
+// directory.
+std::string dos_dir_of(const std::string& path) {
+  auto at = path.find_last_of("\\/");
+  if (at == std::string::npos) return "";
+  return at == 0 || (at == 2 && path[1] == ':') ? path.substr(0, at + 1) : path.substr(0, at);
+}
+
+JobPlaces job_places(const RunState& s) {
+  JobPlaces places;
+  places.job_dir = s.setting(Setting::JobDir);
+  places.read = {s.setting(Setting::MailDir), dos_dir_of(message_directory_path(s))};
+  places.read_write = {s.setting(Setting::PartsDir), s.setting(Setting::DecodedDir),
+                       s.setting(Setting::JobDir)};
+  // The import file's directory, for mail.lck beside it.
+  if (std::string dir = dos_dir_of(s.setting(Setting::ImportFile)); !dir.empty())
+    places.read_write.push_back(dir);
+  places.least_free_kilobytes = number_value(s.setting(Setting::LeastFreeKilobytes));
+  return places;
+}
+
+}  // namespace
 
 // Each section leaves its files open; the close after it flushes them, and a file that
 // cannot be completed fails in the section that wrote it.
@@ -31,6 +57,7 @@ void main_sequence(RunState& s, Platform& p) {
   s.section = 1;  // everything else comes from the settings
   read_settings(s, p);
   p.files.close_all();
+  p.commands.settle(job_places(s));  // from here on the job reaches only what they name
 
   s.section = 2;  // which messages were seen by the runs before
   read_scan_pointer(s, p);

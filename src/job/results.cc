@@ -35,7 +35,13 @@ std::vector<std::string> results_block(const RunState& state, Platform& p) {
 
 void write_job_log(const RunState& state, Platform& p) {
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
+  if (std::string protection = p.commands.protection(); !protection.empty())
+    p.files.write_line(kMainChannel, protection);
   for (const std::string& line : results_block(state, p)) p.files.write_line(kMainChannel, line);
+  // Which program its limits stopped, and why: the run went on without its work.
+  std::vector<std::string> stopped = p.commands.stopped();
+  if (!stopped.empty()) p.files.write_line(kMainChannel, "");
+  for (const std::string& line : stopped) p.files.write_line(kMainChannel, line);
 }
 
 void post_job_report(RunState& state, Platform& p) {
