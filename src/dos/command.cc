@@ -158,7 +158,7 @@ void HostCommandRunner::settle(const JobPlaces& places) {
   for (const auto& d : places.read_write) grant(grants, d, Access::ReadWrite);
   try {
     job_dir_ = fs_.parent_dir(places.job_dir + "\\X");
-    log_ = join_host(job_dir_, "tarvo.out");
+    log_ = join_host(job_dir_, "tarvo.prg");
   } catch (const BasicError&) {
     job_dir_.clear();
     log_.reset();

@@ -26,7 +26,7 @@ struct Reach {
 // The directories the settings name, for the job's own confinement, the programs' log
 // and their limits.
 struct JobPlaces {
-  std::string job_dir;                  // DOS; the programs' log tarvo.out is kept here
+  std::string job_dir;                  // DOS; the programs' log tarvo.prg is kept here
   std::vector<std::string> read;        // DOS directories the job only reads
   std::vector<std::string> read_write;  // DOS directories it writes
   double least_free_kilobytes = 0;      // no program may write the disk below it
@@ -90,7 +90,7 @@ class HostCommandRunner : public CommandRunner {
   Files& files_;
   Screen& screen_;
   std::optional<std::string> program_dir_;
-  std::optional<std::string> log_;  // host path of tarvo.out
+  std::optional<std::string> log_;  // host path of tarvo.prg
   std::string job_dir_;             // host
   double least_free_kilobytes_ = 0;
   bool job_confined_ = false;

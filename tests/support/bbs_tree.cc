@@ -94,7 +94,7 @@ BbsTree::Result BbsTree::run(const Environment& extra) const {
     if (line.rfind("7plus [", 0) == 0 || line.rfind("SCAN [", 0) == 0) records += line + "\n";
     if (line.rfind("stdin [", 0) == 0) input += line.substr(7, line.size() - 8);
   }
-  append_bytes(log(), records);
+  if (!records.empty()) append_bytes(log(), records);
   if (auto stdin_file = extra.find("STANDIN_STDIN"); stdin_file != extra.end())
     write_bytes(stdin_file->second, input);
   return r;

@@ -36,7 +36,7 @@ class BbsTree {
   // The calls of the stand-ins, one line each, taken from the programs' log after each run.
   fs::path log() const { return root() / "commands.log"; }
   // The programs' console output, as the job keeps it.
-  fs::path program_log() const { return job() / "tarvo.out"; }
+  fs::path program_log() const { return job() / "tarvo.prg"; }
   // Runs start tarvo behind these words, e.g. prlimit with lower limits for it.
   std::vector<std::string> launcher;
   // What the job finds on its standard input: keys a sysop typed at the console. The
