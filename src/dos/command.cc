@@ -149,8 +149,16 @@ uint64_t HostCommandRunner::file_limit() {
 void HostCommandRunner::settle(const JobPlaces& places) {
   least_free_kilobytes_ = places.least_free_kilobytes;
   std::vector<Grant> grants = system_grants();
-  if (program_dir_) grants.push_back({*program_dir_, Access::Execute});
+  if (program_dir_) {
+    grants.push_back({*program_dir_, Access::Execute});
+    // A program there may be a link to one elsewhere: the rule follows it.
+    for (const auto& name : file_names(*program_dir_))
+      grants.push_back({join_host(*program_dir_, name), Access::Execute});
+  }
   for (const auto& d : absolute_entries(search_path())) grants.push_back({d, Access::Execute});
+  for (const char* name : {"7plus", "SCAN"})  // and where a link there leads
+    if (auto found = find_program(name, search_path(), program_dir_))
+      grants.push_back({*found, Access::Execute});
   for (const auto& d : virus_database_dirs()) grants.push_back({d, Access::Read});
   grants.push_back({"/proc", Access::Read});  // whether the process of a stale lock lives
   grants.push_back({fs_.current_dir(), Access::ReadWrite});
@@ -199,8 +207,8 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   if (command.redirect && text::upper(*command.redirect) != "NUL")
     request.stdout_file = fs_.file_path(*command.redirect, false);
 
-  // The report is made here, empty, so the ruleset can name it; left empty, it goes again,
-  // as if the program had never written it.
+  // The report is made here, empty, so the ruleset can name it; one the program never
+  // wrote goes again, as if it had never been.
   std::optional<std::string> report;
   if (reach.report) {
     report = fs_.file_path(*reach.report, false);
@@ -228,7 +236,7 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   UniqueFd output = output_buffer();
   request.output_fd = output.get();
   SpawnOutcome outcome = spawn_and_wait(request);
-  if (report) remove_if_empty(*report);
+  if (report) remove_if_untouched(*report);
 
   std::string shown = visible_controls(command_line);
   std::string why = why_stopped(outcome, request.limits);

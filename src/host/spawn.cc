@@ -220,14 +220,19 @@ TempDirectory::~TempDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+// Dated at the epoch: any write or truncation by the program dates it now, so a report it
+// wrote empty is told from one it never touched.
 void create_empty_file(const std::string& host_path) {
   UniqueFd fd(open_regular_file(host_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, LastLink::Refuse));
   if (!fd) fail_host(errno, Error::PathNotFound);
+  timespec epoch[2] = {{0, 0}, {0, 0}};
+  if (::futimens(fd.get(), epoch) != 0) fail_host(errno);
 }
 
-void remove_if_empty(const std::string& host_path) {
+void remove_if_untouched(const std::string& host_path) {
   struct stat st;
-  if (::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+  if (::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+      st.st_mtim.tv_sec == 0 && st.st_mtim.tv_nsec == 0)
     ::unlink(host_path.c_str());
 }
 

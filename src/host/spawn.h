@@ -64,8 +64,8 @@ class TempDirectory {
 // The empty file a program's ruleset can name before the program makes it; a link in
 // its place is refused with 75.
 void create_empty_file(const std::string& host_path);
-// Removes the file when it is (still) empty.
-void remove_if_empty(const std::string& host_path);
+// Removes that file when the program never wrote it.
+void remove_if_untouched(const std::string& host_path);
 
 // The job's PATH, where programs are looked up.
 std::string search_path();

@@ -137,6 +137,8 @@ TEST(JobReport, SettingElevenAndTheJobLog) {
   twice.run({{"STANDIN_KEEP", "1"}});
   twice.run({{"STANDIN_KEEP", "1"}});
   std::string log = masked(twice.read(twice.job() / "tarvo.log"));
+  ASSERT_EQ(log.rfind("Protection: ", 0), 0u) << log;
+  log.erase(0, log.find("\r\n") + 2);  // which protection this kernel gives
   EXPECT_EQ(log,
             "Tarvo job results as of    :  MM-DD-YYYY\r\n"
             "Tarv was started at        :  HH:MM:SS\r\n"
