@@ -171,11 +171,14 @@ void HostCommandRunner::settle(const JobPlaces& places) {
     job_dir_.clear();
     log_.reset();
   }
+  settled_ = true;
   job_confined_ = confine_self(grants);
 }
 
 std::string HostCommandRunner::protection() const {
-  return protection_text() + (job_confined_ ? "; the job is confined to its directories" : "");
+  if (landlock_abi() == 0) return protection_text();
+  return protection_text() + (settled_ && !job_confined_ ? "; the job could not confine itself"
+                                                         : "; the job confines itself to its directories");
 }
 
 void HostCommandRunner::run(const std::string& command_line, const Reach& reach) {

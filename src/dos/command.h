@@ -93,7 +93,7 @@ class HostCommandRunner : public CommandRunner {
   std::optional<std::string> log_;  // host path of tarvo.prg
   std::string job_dir_;             // host
   double least_free_kilobytes_ = 0;
-  bool job_confined_ = false;
+  bool settled_ = false, job_confined_ = false;
   std::vector<std::string> stopped_;
 };
 

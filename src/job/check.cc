@@ -60,6 +60,8 @@ class Checker {
     import_file();
     outbox();
     programs();
+    say("Protection");
+    note(p_.commands.protection());
     return finish();
   }
 
