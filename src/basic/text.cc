@@ -62,4 +62,28 @@ std::string repeat(int count, int code) {
 
 std::string blanks(int count) { return repeat(count, ' '); }
 
+std::string visible(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) {
+      out += '^';
+      out += static_cast<char>(code ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string without_controls(const std::string& text, size_t longest) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == longest) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+  }
+  return trim_trailing(out);
+}
+
 }  // namespace tarvo::text

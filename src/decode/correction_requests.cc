@@ -8,6 +8,7 @@
 #include "bbsmail/import_message.h"
 #include "settings/part_reference.h"
 #include "dos/channels.h"
+#include "basic/text.h"
 #include "settings/progress_screen.h"
 #include "dos/file_list.h"
 #include "basic/text.h"
@@ -45,7 +46,7 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
   auto err_lines = error_report_lines(p, err_name);
   if (!err_lines) return;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
-  Message report{sender, bbs, "Error report : " + err_name,
+  Message report{sender, bbs, "Error report : " + text::visible(err_name),
                  {"", "Hello OM,", "", "Please be so kind to send a correction file to :",
                   bbs + " @ " + bbs, ""}};
   for (const std::string& line : *err_lines) append_copied_line(report.body, line);
@@ -53,6 +54,7 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
   report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);
   post(state, p, report);
+  state.record.asked.push_back({err_name, sender});
   show(p.screen, Progress::ErrorReportSent, err_name + " to " + sender);
 }
 

@@ -239,8 +239,7 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   UniqueFd output = output_buffer();
   request.output_fd = output.get();
   SpawnOutcome outcome = spawn_and_wait(request);
-  // A program stopped leaves its report as it was: the job reads it as a failed scan.
-  if (report && outcome.stop == Stop::None) remove_if_untouched(*report);
+  if (report) remove_if_untouched(*report);
 
   std::string shown = visible_controls(command_line);
   std::string why = why_stopped(outcome, request.limits);

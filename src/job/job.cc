@@ -19,6 +19,8 @@
 #include "basic/number_rule.h"
 #include "host/clock.h"
 #include "host/standard_error.h"
+#include "basic/number_form.h"
+#include "bbsmail/import_message.h"
 
 namespace tarvo {
 
@@ -43,6 +45,23 @@ JobPlaces job_places(const RunState& s) {
     places.read_write.push_back(dir);
   places.least_free_kilobytes = number_value(s.setting(Setting::LeastFreeKilobytes));
   return places;
+}
+
+// A message base that ends below the pointer was restored, moved or renumbered: a pointer
+// moved back would collect every part again and mail their senders again, so it stays,
+// and the sysop, who alone knows which, is told.
+void keep_scan_pointer(RunState& s, Platform& p, int32_t last_number) {
+  std::string said = "the message directory ends at message " + std::to_string(last_number) +
+                     ", below the scan pointer " + std::to_string(s.scan_pointer) +
+                     ": the pointer was kept; to scan from another number, put it into " +
+                     s.setting(Setting::JobDir) + "\\TARVO.PTR";
+  tell_standard_error(said);
+  post(s, p, to_sysop(s, "*** TARVO WARNING : SCAN POINTER ***",
+                      {"", "Hello " + s.setting(Setting::SysopName) + ",", "",
+                       "Found on " + p.clock.date_text() + " " + p.clock.time_text(),
+                       "The last message is #" + printed(last_number) + "below the scan pointer" +
+                           printed(s.scan_pointer) + "in TARVO.PTR.",
+                       "The pointer was kept. To scan from another number, put it into TARVO.PTR.", ""}));
 }
 
 }  // namespace
@@ -76,7 +95,10 @@ void main_sequence(RunState& s, Platform& p) {
   p.files.close_all();  // closes the part reference file too: it is complete
 
   s.section = 5;  // the next run starts where this scan ended
-  save_scan_pointer(s, p, last_number);
+  if (last_number < s.scan_pointer)
+    keep_scan_pointer(s, p, last_number);
+  else
+    save_scan_pointer(s, p, last_number);
   p.files.close_all();
 
   s.section = 6;  // decode whatever first parts are in the parts directory
@@ -121,8 +143,11 @@ void trap_failed(RunState& s, Platform& p, int number, int second, const std::st
   if (p.screen.cursor_column() != 1) p.screen.print("");
   p.screen.print(error_text(second) + " (error trap: " + step + ")");
   p.screen.print("The error notice was " + notice);
+  std::string fix = what_to_fix(s, number, p.fs);
+  if (!fix.empty()) p.screen.print("To fix: " + fix);
   tell_standard_error(failure_line(s, number, notice) + "; then the error trap failed with error " +
-                      std::to_string(second) + " (" + error_text(second) + ") " + step);
+                      std::to_string(second) + " (" + error_text(second) + ") " + step +
+                      (fix.empty() ? "" : "; to fix: " + fix));
 }
 
 // A run that ended well may still have left postings in the outbox.
@@ -145,6 +170,7 @@ void run_job(RunState& s, Platform& p) {
   } catch (...) {
     number = static_cast<int>(Error::Internal);  // a fault of the job itself still ends in a notice
   }
+  s.error_number = number;
   if (number == 0) {
     tell_kept(s);
     return;
@@ -168,7 +194,15 @@ void run_job(RunState& s, Platform& p) {
     trap_failed(s, p, number, static_cast<int>(Error::Internal), step, notice);
     return;
   }
-  tell_standard_error(failure_line(s, number, notice));
+  std::string fix = what_to_fix(s, number, p.fs);
+  tell_standard_error(failure_line(s, number, notice) + (fix.empty() ? "" : "; to fix: " + fix));
+}
+
+int exit_status(const RunState& s) {
+  if (s.error_number != 0) return kRunFailed;
+  if (s.kept_postings > 0) return kPostingsWait;
+  if (s.record.virus == VirusCheck::NotChecked) return kVirusCheckNotDone;
+  return kRunWent;
 }
 
 }  // namespace tarvo

@@ -1,11 +1,14 @@
 // Directory walk: selection by kind byte, sender call and number above the scan pointer.
 #include "scan/message_directory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scan/extraction.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "settings/scan_pointer.h"
 #include "basic/error.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
@@ -68,14 +71,43 @@ DirectorySummary summarize_directory(Platform& p, const std::string& path) {
   return summary;
 }
 
+namespace {
+
+// The BBS adds records in number order: walking back from the end, the records above the
+// pointer end at the first one at or below it, and nothing before that is new. That one
+// must stand in order with the record before it too; records seen out of number order on
+// the way back (a directory put together by hand or by a tool) send the scan through the
+// whole directory, as a directory in no order needs.
+int64_t first_new_record(const RunState& state, Platform& p, int64_t count, const RecordLayout& layout) {
+  constexpr int64_t kStep = 256;  // records looked at a read, within one block of Files::record
+  int64_t after = INT64_MAX;     // the number of the record behind the one looked at
+  int64_t first_new = 0;         // found, once the record before it is in order too
+  for (int64_t high = count; high >= 1;) {
+    int64_t low = std::max<int64_t>(1, high - kStep + 1);
+    p.files.record(kMainChannel, low);  // the block from low on holds the whole step
+    for (int64_t position = high; position >= low; --position) {
+      int32_t number = decode_record(p.files.record(kMainChannel, position), layout).number;
+      if (number >= after) return 1;
+      if (first_new != 0) return first_new;
+      if (number <= state.scan_pointer) first_new = position + 1;
+      after = number;
+    }
+    high = low - 1;
+  }
+  return first_new != 0 ? first_new : 1;
+}
+
+}  // namespace
+
 int32_t scan_message_base(RunState& state, Platform& p) {
   std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
-  int32_t last = 0;
-  for (int64_t position = 1; position <= count; ++position) {
+  // the number of the last record, where the next scan starts, however few were read
+  int32_t last = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
+  for (int64_t position = first_new_record(state, p, count, layout); position <= count; ++position) {
     DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
     last = r.number;
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
@@ -84,7 +116,20 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     show(p.screen, Progress::Message, name);
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
-    extract_message(state, p, state.current_item, r.sender);
+    try {
+      extract_message(state, p, state.current_item, r.sender);
+    } catch (const BasicError& e) {
+      // What a station wrote would stop every later run at this very message: the run
+      // still fails, but the pointer goes past the message. A failure of the machine
+      // keeps it where it was, for the next run to do it all again.
+      if (e.error() != Error::IllegalFunctionCall && e.error() != Error::BadFileName) throw;
+      state.passed_over = "Message #" + printed(r.number) + "from " + r.sender + " was passed over";
+      int section = state.section;
+      state.section = 5;
+      save_scan_pointer(state, p, r.number);
+      state.section = section;
+      throw;
+    }
   }
   return last;
 }

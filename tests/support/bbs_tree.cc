@@ -76,11 +76,13 @@ std::string read_if_there(const fs::path& file) { return fs::exists(file) ? read
 
 }  // namespace
 
-BbsTree::Result BbsTree::run(const Environment& extra) const {
+BbsTree::Result BbsTree::run(const Environment& extra, const std::vector<std::string>& args) const {
   std::string before = read_if_there(program_log());
   std::vector<std::string> argv = launcher;
   argv.push_back(TARVO_BINARY);
-  Result r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(), errors_file());
+  argv.insert(argv.end(), args.begin(), args.end());
+  Result r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(),
+                         errors_file());
   r.errors = read_bytes(errors_file());
   // The stand-ins' records of this run, from the programs' log into commands.log.
   std::string after = read_if_there(program_log());
@@ -149,6 +151,23 @@ std::string masked(const std::string& text) {
   out = std::regex_replace(out, std::regex("\\d\\d:\\d\\d:\\d\\d"), "HH:MM:SS");
   return std::regex_replace(out, std::regex("(Free disk space after job  : )[ -]\\d+ KBytes"),
                             "$1 N KBytes");
+}
+
+std::vector<std::string> import_messages(const std::string& bytes) {
+  std::vector<std::string> messages;
+  size_t start = 0, line = 0;
+  while (line < bytes.size()) {
+    size_t end = bytes.find('\n', line);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    std::string text = bytes.substr(line, end - line);
+    if (text == "/EX\r\n" || text == "/EX\n" || text == "/EX") {
+      messages.push_back(bytes.substr(start, end - start));
+      start = end;
+    }
+    line = end;
+  }
+  if (start < bytes.size()) messages.push_back(bytes.substr(start));
+  return messages;
 }
 
 }  // namespace tarvo::testing

@@ -65,7 +65,8 @@ class BbsTree {
   static constexpr std::chrono::seconds kRunTimeout{30};
   // Runs tarvo in the job's directory, as cron does: no shell, no terminal. Its standard
   // error comes apart from the console, in Result::errors.
-  Result run(const Environment& extra = {}) const;
+  // args go after the program's name.
+  Result run(const Environment& extra = {}, const std::vector<std::string>& args = {}) const;
   fs::path errors_file() const { return root() / "stderr.txt"; }
   // Starts tarvo the same way without waiting for it.
   std::unique_ptr<ChildProcess> start(const Environment& extra = {}) const;
@@ -85,6 +86,10 @@ std::string crlf(const std::string& lf_text);
 
 // The error report the job posts from the tree's settings, with the ERR file's lines as body.
 std::string error_report(const std::string& to, const std::string& err, const std::string& body);
+// The messages of an import file, each up to and with its "/EX" line, the way the BBS
+// reads them; a last piece without one comes as it is.
+std::vector<std::string> import_messages(const std::string& bytes);
+
 // The postings in the import file before the job report at its end.
 std::string reports_in(const BbsTree& bbs);
 
