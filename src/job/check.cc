@@ -22,11 +22,12 @@ namespace tarvo {
 
 namespace {
 
-const char* const kMeaning[12] = {
+const char* const kMeaning[13] = {
     "call of the BBS",          "call of the sysop",       "name of the sysop",
     "least free KBytes",        "parts directory",         "decoded-files directory",
     "mail directory of the BBS", "mail import file",       "the job's own directory",
-    "days a part is kept",      "job report (Y/N)",        "not used"};
+    "days a part is kept",      "job report (Y/N)",        "not used",
+    "hours before a lost part is asked for"};
 
 bool is_number(const std::string& text) {
   size_t i = 0, n = text.size();
@@ -104,7 +105,7 @@ class Checker {
       return false;
     }
     say("Settings in tarvo.cfg (" + std::to_string(lines) + " lines that are not comments)");
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
       std::string value = state_.settings[static_cast<size_t>(i)];
       std::string number = std::to_string(i + 1);
       say("  " + std::string(number.size() < 2 ? " " : "") + number + " " + kMeaning[i] + ": " +
@@ -118,6 +119,8 @@ class Checker {
             text::trim_leading(number_text(static_cast<int64_t>(
                 number_value(setting(Setting::LeastFreeKilobytes))))));
     if (!is_number(setting(Setting::DaysKept))) wrong("setting 10 is not a number of days");
+    if (!setting(Setting::LostPartHours).empty() && !is_number(setting(Setting::LostPartHours)))
+      wrong("setting 13 is not a number of hours: no lost part is asked for");
     // A setting in the place of its neighbour: a line was left out or added above it.
     bool shifted = looks_like_path(setting(Setting::LeastFreeKilobytes)) ||
                    looks_like_path(setting(Setting::DaysKept)) ||

@@ -68,25 +68,25 @@ DirectorySummary summarize_directory(Platform& p, const std::string& path) {
   return summary;
 }
 
-int32_t scan_message_base(RunState& state, Platform& p) {
+ScanResult scan_message_base(RunState& state, Platform& p) {
   std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
-  int32_t last = 0;
+  ScanResult result;
   for (int64_t position = 1; position <= count; ++position) {
     DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
-    last = r.number;
+    result.last_number = r.number;
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;
     show(p.screen, Progress::Message, name);
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
-    extract_message(state, p, state.current_item, r.sender);
+    extract_message(state, p, state.current_item, r.sender, result.collected);
   }
-  return last;
+  return result;
 }
 
 }  // namespace tarvo
