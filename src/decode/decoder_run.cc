@@ -19,7 +19,8 @@ void run_decoder(RunState& state, Platform& p, const std::string& name, bool ask
 
 }  // namespace
 
-void decode_first_parts(RunState& state, Platform& p, const std::vector<LostPartRequest>& requests) {
+void decode_first_parts(RunState& state, Platform& p, const LostPartPlan& plan) {
+  const std::vector<LostPartRequest>& requests = plan.requests;
   auto request_for = [&](const std::string& name) {
     return std::any_of(requests.begin(), requests.end(),
                        [&](const LostPartRequest& r) { return same_name(r.part_file, name); });
@@ -40,6 +41,11 @@ void decode_first_parts(RunState& state, Platform& p, const std::vector<LostPart
     state.current_item = r.part_file;
     show(p.screen, Progress::DecodedPart, r.part_file);
     run_decoder(state, p, r.part_file, true);
+  }
+  for (const std::string& start : plan.other_starts) {
+    state.current_item = start;
+    show(p.screen, Progress::DecodedPart, start);
+    run_decoder(state, p, start, false);
   }
 }
 

@@ -12,6 +12,7 @@ namespace tarvo {
 // Run in the decoded-files directory: the decoder writes into the current directory.
 // A file due for a lost-part request is decoded with the option that has the ERR file
 // ask for its missing parts, from its first part in the parts directory, whichever it is.
-void decode_first_parts(RunState& state, Platform& p, const std::vector<LostPartRequest>& requests = {});
+// So is each of the other starts, without that option.
+void decode_first_parts(RunState& state, Platform& p, const LostPartPlan& plan = {});
 
 }  // namespace tarvo

@@ -73,6 +73,19 @@ std::vector<LostPartRequest> due_requests(PartReference& ref, const std::vector<
   return due;
 }
 
+std::vector<std::string> starts_without_first_part(const PartReference& ref,
+                                                   const std::vector<DirEntry>& parts_dir) {
+  std::vector<std::string> starts;
+  std::map<std::string, OnDisk> disk = files_on_disk(parts_dir);
+  for (const auto& [base, d] : disk) {
+    if (d.parts.empty() || d.parts.count("01")) continue;
+    bool owed = std::any_of(ref.pending.begin(), ref.pending.end(),
+                            [&](const PendingSender& s) { return same_name(s.base, base); });
+    if (owed) starts.push_back(d.parts.begin()->second);
+  }
+  return starts;
+}
+
 int64_t lost_part_wait(const RunState& state) {
   double hours = number_value(state.setting(Setting::LostPartHours));
   if (!(hours > 0)) return 0;
@@ -80,13 +93,18 @@ int64_t lost_part_wait(const RunState& state) {
   return static_cast<int64_t>(std::llround(seconds));
 }
 
-std::vector<LostPartRequest> plan_lost_part_requests(const RunState& state, Platform& p, PartReference& ref) {
+LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& ref) {
   int64_t wait = lost_part_wait(state);
   if (wait == 0 || ref.files.empty()) return {};
-  std::vector<LostPartRequest> due = due_requests(
-      ref, p.fs.list(state.setting(Setting::PartsDir) + "\\*.*"), p.clock.now().seconds, wait);
-  if (due.empty() || !own_decoder(state, p)) return {};
-  return due;
+  std::vector<DirEntry> listing = p.fs.list(state.setting(Setting::PartsDir) + "\\*.*");
+  LostPartPlan plan{due_requests(ref, listing, p.clock.now().seconds, wait), {}};
+  for (const std::string& start : starts_without_first_part(ref, listing))
+    if (std::none_of(plan.requests.begin(), plan.requests.end(),
+                     [&](const LostPartRequest& r) { return same_name(r.part_file, start); }))
+      plan.other_starts.push_back(start);
+  if (plan.requests.empty() && plan.other_starts.empty()) return {};
+  if (!own_decoder(state, p)) return {};
+  return plan;
 }
 
 void mark_asked(PartReference& ref, const LostPartRequest& request, int64_t now) {

@@ -33,12 +33,24 @@ struct LostPartRequest {
 std::vector<LostPartRequest> due_requests(PartReference& ref, const std::vector<DirEntry>& parts_dir,
                                           int64_t now, int64_t wait_seconds);
 
+// The files of the record with no first part in the parts directory that a part or
+// correction came for since their last error report: the decoder starts from the first
+// part there, as a correction may have filled the missing one. Their part file names.
+std::vector<std::string> starts_without_first_part(const PartReference& ref,
+                                                   const std::vector<DirEntry>& parts_dir);
+
 // Setting 13 in seconds; 0 when it is empty, not a number or not above 0.
 int64_t lost_part_wait(const RunState& state);
 
-// The requests this run makes: none when setting 13 asks for none, or when the decoder the
-// job would run is not its own.
-std::vector<LostPartRequest> plan_lost_part_requests(const RunState& state, Platform& p, PartReference& ref);
+// What section 6 does beyond the first parts. Nothing when setting 13 asks for no lost
+// part, or when the decoder the job would run is not its own: another 7PLUS program takes
+// the option for a file and encodes a part it is given without its first part over the
+// parts received.
+struct LostPartPlan {
+  std::vector<LostPartRequest> requests;
+  std::vector<std::string> other_starts;  // part files, none of them a first part
+};
+LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& ref);
 
 // A request whose ERR file was posted: the same missing parts wait another waiting time.
 void mark_asked(PartReference& ref, const LostPartRequest& request, int64_t now);

@@ -61,13 +61,13 @@ void main_sequence(RunState& s, Platform& p) {
   s.section = 6;  // decode whatever first parts are in the parts directory
   show(p.screen, Progress::Decoding);
   p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
-  std::vector<LostPartRequest> requests = plan_lost_part_requests(s, p, reference);
-  decode_first_parts(s, p, requests);
+  LostPartPlan lost_parts = plan_lost_parts(s, p, reference);
+  decode_first_parts(s, p, lost_parts);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
   show(p.screen, Progress::ErrorReports);
-  send_error_reports(s, p, reference, requests);  // the ERR files the decoder left in the current directory
+  send_error_reports(s, p, reference, lost_parts.requests);  // the ERR files the decoder left in the current directory
   p.files.close_all();
   delete_error_files(p);  // each has had its report
 

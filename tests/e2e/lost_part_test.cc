@@ -70,9 +70,11 @@ TEST(LostPart, AskedForAfterTheWaitingTimeOnceAndTheFileCompletes) {
     bbs.run();
     EXPECT_EQ(reports_in(bbs), "") << "the missing part may still come";
     age_parts(bbs, 50min);
+    write_bytes(bbs.import_file(), "");
     bbs.run();
     EXPECT_EQ(reports_in(bbs), "") << "not before the waiting time";
 
+    write_bytes(bbs.import_file(), "");
     age_parts(bbs, 61min);
     bbs.run();
     std::string report = reports_in(bbs);
@@ -92,6 +94,7 @@ TEST(LostPart, AskedForAfterTheWaitingTimeOnceAndTheFileCompletes) {
     fs::remove(station.dir() / "data.cor");
     fs::remove(station.dir() / "data.c01");
     bbs.add_message(++number, "QQ1AB", posted("QQ1AB", "DATA.COR", correction));
+    write_bytes(bbs.import_file(), "");
     bbs.run();
     EXPECT_EQ(reports_in(bbs), "");
     EXPECT_TRUE(bbs.read(bbs.decoded() / "DATA.BIN") == original) << "the file came out complete";
