@@ -92,8 +92,9 @@ void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
     FileRecord* f = file(c.base);
     if (!f) {
       if (c.part.empty()) continue;  // a correction for no file waiting here has nothing to add to
-      files.push_back({c.base});
+      files.emplace_back();
       f = &files.back();
+      f->base = c.base;
     }
     if (!c.part.empty()) add_once(f->parts, c.part);
     if (c.total > 0) f->total = c.total;
