@@ -77,10 +77,11 @@ std::vector<std::string> starts_without_first_part(const PartReference& ref,
                                                    const std::vector<DirEntry>& parts_dir) {
   std::vector<std::string> starts;
   std::map<std::string, OnDisk> disk = files_on_disk(parts_dir);
-  for (const auto& [base, d] : disk) {
+  for (const auto& entry : disk) {
+    const OnDisk& d = entry.second;
     if (d.parts.empty() || d.parts.count("01")) continue;
     bool owed = std::any_of(ref.pending.begin(), ref.pending.end(),
-                            [&](const PendingSender& s) { return same_name(s.base, base); });
+                            [&](const PendingSender& s) { return same_name(s.base, entry.first); });
     if (owed) starts.push_back(d.parts.begin()->second);
   }
   return starts;
