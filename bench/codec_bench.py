@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Measures the 7plus codec: encode and decode throughput in MB/s, and the decoder's peak
-memory, on the 1 MB file of the golden corpus (117 parts) and on the largest file the
-format holds (255 parts of 512 lines, 8 MB), clean and with damaged lines.
+"""Measures the 7plus codec: encode and decode throughput in MB/s, the peak memory of
+each, and the making of correction files, on the 1 MB file of the golden corpus (117
+parts) and on the largest file the format holds (255 parts of 512 lines, 8 MB), clean and
+with damaged lines. Beside each time stands `cat` copying the same bytes (what the step
+reads, into one file in the same directory): the floor any program that touches those
+bytes stands on.
 
 Run by hand:  python3 bench/codec_bench.py [build/7plus] [repeats]
 """
@@ -55,6 +58,20 @@ def run(args, cwd):
     return rc, took, peak
 
 
+def cat(inputs, cwd):
+    """Best wall time of `cat INPUTS > out` in `cwd`, over REPEATS runs."""
+    best = None
+    out = os.path.join(cwd, ".cat-out")
+    for _ in range(REPEATS):
+        with open(out, "wb") as f:
+            start = time.perf_counter()
+            subprocess.run(["cat"] + inputs, cwd=cwd, stdout=f, check=True)
+            took = time.perf_counter() - start
+        best = took if best is None else min(best, took)
+    os.unlink(out)
+    return best
+
+
 def garble(path, every):
     """Three characters changed in every `every`th code line."""
     with open(path, "rb") as f:
@@ -96,10 +113,26 @@ def measure(label, size, lines_per_part, damage_every=0):
             assert rc == want, f"decoder exit {rc}"
             dec.append(took)
             peak = max(peak, mem or 0)
+        enc_peak = max((run(args, orig)[2] or 0) for _ in range(2))
+        cat_enc = cat(["BIG.DAT"], orig)
+        cat_dec = cat([os.path.join(parts, n) for n in names], decoded)
         mb = size / 1e6
-        print(f"{label:34s} {len(names):3d} parts  encode {mb / min(enc):7.1f} MB/s ({min(enc) * 1000:6.1f} ms)"
-              f"  decode {mb / min(dec):7.1f} MB/s ({min(dec) * 1000:6.1f} ms)"
-              + (f"  decoder peak {peak / 1024:.1f} MB" if peak else ""))
+        print(f"{label:34s} {len(names):3d} parts")
+        print(f"    encode {mb / min(enc):7.1f} MB/s ({min(enc) * 1000:6.1f} ms, cat {cat_enc * 1000:6.1f} ms)"
+              + (f"  peak {enc_peak / 1024:.1f} MB" if enc_peak else ""))
+        print(f"    decode {mb / min(dec):7.1f} MB/s ({min(dec) * 1000:6.1f} ms, cat {cat_dec * 1000:6.1f} ms)"
+              + (f"  peak {peak / 1024:.1f} MB" if peak else ""))
+        if damage_every:
+            # The sender's side: correction files for the report, from the original.
+            shutil.copy(os.path.join(decoded, "big.err"), orig)
+            cor = []
+            for _ in range(REPEATS):
+                rc, took, _ = run(["big.err", "-y"], orig)
+                assert rc == 0, f"correction exit {rc}"
+                cor.append(took)
+            made = sorted(n for n in os.listdir(orig) if n.startswith("big.c"))
+            cat_cor = cat(["BIG.DAT", "big.err"], orig)
+            print(f"    correction files: {len(made)} in {min(cor) * 1000:6.1f} ms (cat {cat_cor * 1000:6.1f} ms)")
     finally:
         shutil.rmtree(root)
 
@@ -112,6 +145,7 @@ def main():
           + (f"; peak memory of 7plus doing nothing: {floor / 1024:.1f} MB" if floor else ""))
     measure("corpus large_1mb (1 MB)", 1000000, 0)
     measure("1 MB, every 10th line damaged", 1000000, 0, damage_every=10)
+    measure("1 MB, every 2nd line damaged", 1000000, 0, damage_every=2)
     measure("largest file (255 x 512 lines)", 255 * 512 * 62, 512)
 
 

@@ -4,8 +4,10 @@
 Every world is built at its base size and at twice that size (the ratio of the two
 times shows whether the job stays linear). Each timed run of the job must complete:
 its job log written, its scan pointer moved to the last record. Job runs alternate
-with `cat` of the same message files and with a one-process read of them (open, read,
-close in this process), so that a busy machine slows all three alike; the minimum and
+with `cat` of the same message files, with a one-process read of them (open, read,
+close in this process: the read floor) and with a one-process read that also writes every
+part once and syncs once (the read-write-sync floor; `cp` of the file for the long line),
+so that a busy machine slows them all alike; the resets stay out of every timing; the minimum and
 the median of each are printed with their ratios. The job's own peak memory comes from
 its resource usage, taken by the small launcher bench/run_measured.cc (a child started
 straight from Python would show Python's memory).
@@ -62,6 +64,7 @@ class World:
     def __init__(self, name, root, records, pointer, last, days=9999):
         self.name, self.root, self.pointer, self.last = name, root, pointer, last
         self.message_files = []
+        self.part_messages = []  # those holding a part: the floor writes each once
         self.restore_parts = lambda: None
         for d in ("fbb/system", "tarvo/parts", "tarvo/decoded", "bin") + tuple(f"fbb/mail/mail{i}" for i in range(10)):
             os.makedirs(os.path.join(root, d), exist_ok=True)
@@ -123,6 +126,8 @@ def scan_world(name, root, scale, one_name):
         records += record(n)
         base = b"SAMENAME" if one_name else b"F%07d" % n
         world.message(n, HEADER + (PART % base if n % 10 == 1 else TEXT))
+        if n % 10 == 1:
+            world.part_messages.append(world.message_files[-1])
     with open(world.path("fbb/system/dirmes.sys"), "wb") as dirmes:
         dirmes.write(records)
     return world
@@ -156,6 +161,7 @@ def long_line_world(name, root):
     world = World(name, root, record(1), 0, 1)
     line = b" go_7+. 002 of 002 BIG.TXT  0001000 0069 000 (7PLUS v2.2) " + b"M" * (100 * 1000 * 1000)
     world.message(1, line)
+    world.part_messages.append(world.message_files[-1])
     return world
 
 
@@ -200,12 +206,41 @@ def time_read(files):
     return time.monotonic() - start
 
 
+def time_read_write_sync(files, parts, scratch):
+    """The floor of a full run: every message file read once, every part written once, one sync."""
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    wanted = set(parts)
+    start = time.monotonic()
+    for i, f in enumerate(files):
+        fd = os.open(f, os.O_RDONLY)
+        out = os.open(os.path.join(scratch, f"p{i}"), os.O_WRONLY | os.O_CREAT, 0o644) if f in wanted else -1
+        while True:
+            data = os.read(fd, 65536)
+            if not data:
+                break
+            if out >= 0:
+                os.write(out, data)
+        os.close(fd)
+        if out >= 0:
+            os.close(out)
+    os.sync()
+    return time.monotonic() - start
+
+
+def time_cp(files, scratch):
+    start = time.monotonic()
+    subprocess.run(["cp"] + files + [scratch], check=True)
+    return time.monotonic() - start
+
+
 def summary(times):
     return min(times), statistics.median(times)
 
 
 def measure(runner, world, runs):
-    job, cat, read, peak = [], [], [], 0.0
+    job, cat, read, rws, cp, peak = [], [], [], [], [], 0.0
+    scratch = world.path("floor")
     for _ in range(runs):
         seconds, memory = runner.job(world)
         job.append(seconds)
@@ -213,8 +248,16 @@ def measure(runner, world, runs):
         if world.message_files:
             cat.append(time_cat(world.message_files))
             read.append(time_read(world.message_files))
+            rws.append(time_read_write_sync(world.message_files, world.part_messages, scratch))
+            if len(world.message_files) == 1:
+                shutil.rmtree(scratch, ignore_errors=True)
+                os.makedirs(scratch)
+                os.sync()  # untimed, as the job's reset
+                cp.append(time_cp(world.message_files, scratch))
+    shutil.rmtree(scratch, ignore_errors=True)
     return {"job": summary(job), "cat": summary(cat) if cat else None,
-            "read": summary(read) if read else None, "peak": peak}
+            "read": summary(read) if read else None, "rws": summary(rws) if rws else None,
+            "cp": summary(cp) if cp else None, "peak": peak}
 
 
 def show(name, m):
@@ -227,6 +270,11 @@ def show(name, m):
                  f" | read min {rmin * 1000:7.1f} median {rmed * 1000:7.1f}"
                  f" | job/cat {jmin / cmin:4.2f} (median {jmed / cmed:4.2f})"
                  f" job/read {jmin / rmin:4.2f}")
+        wmin, wmed = m["rws"]
+        line += f" | read-write-sync min {wmin * 1000:7.1f} job/rws {jmin / wmin:4.2f} (median {jmed / wmed:4.2f})"
+    if m.get("cp"):
+        pmin, pmed = m["cp"]
+        line += f" | cp min {pmin * 1000:7.1f} job/cp {jmin / pmin:4.2f} (median {jmed / pmed:4.2f})"
     line += f" | peak {m['peak']:5.2f} MiB"
     print(line, flush=True)
 

@@ -62,4 +62,13 @@ std::string repeat(int count, int code) {
 
 std::string blanks(int count) { return repeat(count, ' '); }
 
+std::string without_controls(const std::string& text, size_t longest) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == longest) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+  }
+  return trim_trailing(out);
+}
+
 }  // namespace tarvo::text

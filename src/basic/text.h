@@ -15,5 +15,8 @@ std::string upper(const std::string& text);
 std::string lower(const std::string& text);
 std::string repeat(int count, int code);
 std::string blanks(int count);
+// Words from a station or an outside program for a line the sysop reads: control
+// characters left out, at most `longest` characters, no trailing blanks.
+std::string without_controls(const std::string& text, size_t longest = 200);
 
 }  // namespace tarvo::text

@@ -53,6 +53,7 @@ bool post_error_report(RunState& state, Platform& p, const std::string& err_name
   report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);
   post(state, p, report);
+  state.record.asked.push_back({err_name, sender});
   show(p.screen, Progress::ErrorReportSent, err_name + " to " + sender);
   return true;
 }

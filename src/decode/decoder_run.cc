@@ -3,26 +3,156 @@
 
 #include <algorithm>
 
+#include "basic/line_reading.h"
+#include "basic/text.h"
 #include "dos/channels.h"
-#include "settings/progress_screen.h"
 #include "dos/file_list.h"
+#include "host/clock.h"
+#include "settings/progress_screen.h"
 
 namespace tarvo {
 
 namespace {
 
-void run_decoder(RunState& state, Platform& p, const std::string& name, bool ask_for_lost) {
-  // A name may hold a blank; the decoder still gets it as one word, never as two.
-  p.run_command("7plus " + command_word(state.setting(Setting::PartsDir) + "\\" + name) + " -y -k" +
-                (ask_for_lost ? std::string(" ") + kLostPartsOption : "") + " > NUL");
+// The start of the first line of a file, however long that line is.
+std::string first_line_start(Platform& p, const std::string& path, size_t longest) {
+  p.files.open(kCopyChannel, path, Mode::Input);
+  LinePieces lines(p.files.input(kCopyChannel));
+  std::string start;
+  std::string_view piece;
+  if (lines.start())
+    while (start.size() < longest && lines.next(piece))
+      start.append(piece.substr(0, longest - start.size()));
+  p.files.close(kCopyChannel);
+  return start;
+}
+
+bool hex_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  });
+}
+
+// "part 3 (not arrived)" for every part of the file that has no part file.
+std::string missing_parts(Platform& p, const std::string& base_path, int parts) {
+  std::vector<bool> here(static_cast<size_t>(parts) + 1, false);
+  for (const DirEntry& e : p.fs.list(base_path + ".P*")) {
+    std::string ext = e.name.substr(e.name.find('.') + 1);
+    if (ext.size() != 3 || !hex_digits(ext.substr(1))) continue;
+    int number = std::stoi(ext.substr(1), nullptr, 16);
+    if (number >= 1 && number <= parts) here[static_cast<size_t>(number)] = true;
+  }
+  std::string missing;
+  for (int n = 1; n <= parts; ++n)
+    if (!here[static_cast<size_t>(n)])
+      missing += (missing.empty() ? "" : ", ") + std::string("part ") + std::to_string(n) + " (not arrived)";
+  return missing;
 }
 
 }  // namespace
 
-void decode_first_parts(RunState& state, Platform& p, const LostPartPlan& plan) {
-  const std::vector<LostPartRequest>& requests = plan.requests;
-  auto request_for = [&](const std::string& name) {
-    return std::any_of(requests.begin(), requests.end(),
+PartHeader read_part_header(const std::string& line) {
+  PartHeader h;
+  if (line.size() < 39 || line.compare(0, 7, " go_7+.") != 0) return h;
+  std::string name = text::without_controls(line.substr(19, 12), 12);
+  std::string size = text::trim_leading(line.substr(32, 7));
+  if (name.empty() || name.find_first_of(" *?\\/:") != std::string::npos || size.empty() ||
+      !std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return h;
+  h.name = name;
+  h.size = std::stoll(size);
+  std::string parts = text::trim_leading(line.substr(15, 3));
+  if (line.compare(11, 4, " of ") == 0 && !parts.empty() &&
+      std::all_of(parts.begin(), parts.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    h.parts = std::stoi(parts);
+  return h;
+}
+
+std::string lacking_parts(const std::vector<std::string>& err_lines) {
+  std::string lacks;
+  size_t i = 0;
+  while (i < err_lines.size() && err_lines[i].compare(0, 20, "7PLUS error report: ") != 0) ++i;
+  int part = -1, lines = 0;
+  auto done = [&] {
+    if (part < 0) return;
+    lacks += (lacks.empty() ? "" : ", ") + std::string("part ") + std::to_string(part) + " (" +
+             std::to_string(lines) + (lines == 1 ? " line)" : " lines)");
+    part = -1;
+  };
+  for (++i; i < err_lines.size(); ++i) {
+    std::string l = text::trim_trailing(err_lines[i]);
+    if (part < 0) {
+      if (l.size() != 2 || !hex_digits(l)) break;  // the stamp: the list is over
+      part = std::stoi(l, nullptr, 16);
+      lines = 0;
+      continue;
+    }
+    size_t at = 0;
+    while (at < l.size()) {
+      size_t end = std::min(l.find(' ', at), l.size());
+      std::string n = l.substr(at, end - at);
+      if (n == "FFF") {
+        done();
+        break;
+      }
+      if (n.size() == 3 && hex_digits(n)) ++lines;
+      at = end + 1;
+    }
+  }
+  done();
+  return lacks;
+}
+
+namespace {
+
+// One decoder run on one part, and what came of the file.
+void decode_from(RunState& state, Platform& p, const PartReference& ref, const std::string& name,
+                 bool ask_for_lost) {
+  const std::string& parts = state.setting(Setting::PartsDir);
+  state.current_item = name;
+  show(p.screen, Progress::DecodedPart, name);
+  std::string base = name.substr(0, name.find('.'));
+  PartHeader header = read_part_header(first_line_start(p, parts + "\\" + name, 80));
+  if (header.name.empty()) header.name = base;
+  // The oldest part says since when the file waits; read before the decoder deletes them.
+  std::time_t oldest = 0;
+  for (const DirEntry& e : p.fs.list(parts + "\\" + base + ".P*"))
+    if (oldest == 0 || e.changed < oldest) oldest = e.changed;
+  // A name may hold a blank; the decoder still gets it as one word, never as two.
+  p.run_command("7plus " + command_word(parts + "\\" + name) + " -y -k" +
+                (ask_for_lost ? std::string(" ") + kLostPartsOption : "") + " > NUL");
+
+  RunRecord& r = state.record;
+  if (!p.fs.list(base + ".ERR").empty()) {
+    std::vector<std::string> err_lines;
+    p.files.open(kCopyChannel, base + ".ERR", Mode::Input);
+    while (err_lines.size() < 10000 && !p.files.at_end(kCopyChannel))
+      err_lines.push_back(text::without_controls(p.files.read_line(kCopyChannel), 80));
+    p.files.close(kCopyChannel);
+    std::string lacks = lacking_parts(err_lines);
+    r.waiting.push_back({header.name, lacks.empty() ? "see " + base + ".ERR" : lacks,
+                         oldest ? date_of(oldest) : "?"});
+    show(p.screen, Progress::FileIncomplete);
+  } else if (p.fs.list(parts + "\\" + name).empty() || !p.fs.list(header.name).empty()) {
+    r.decoded.push_back({header.name, header.size, ref.sender_of_file(base).value_or("")});
+    show(p.screen, Progress::FileDecoded);
+  } else if (std::string missing = missing_parts(p, parts + "\\" + base, header.parts);
+             !missing.empty()) {
+    r.waiting.push_back({header.name, missing, oldest ? date_of(oldest) : "?"});
+    show(p.screen, Progress::FileIncomplete);
+  } else {
+    r.not_decoded.push_back(name);
+    show(p.screen, Progress::FileNotDecoded);
+  }
+}
+
+bool is_first_part(const std::string& name) { return text::upper(name.substr(name.find('.') + 1)) == "P01"; }
+
+}  // namespace
+
+void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, const LostPartPlan& plan) {
+  auto requested = [&](const std::string& name) {
+    return std::any_of(plan.requests.begin(), plan.requests.end(),
                        [&](const LostPartRequest& r) { return same_name(r.part_file, name); });
   };
   make_file_list(p.fs, p.files, state.setting(Setting::PartsDir) + "\\*.P01");
@@ -30,23 +160,13 @@ void decode_first_parts(RunState& state, Platform& p, const LostPartPlan& plan) 
   while (!p.files.at_end(kMainChannel)) {
     std::string name = p.files.read_field(kMainChannel);
     p.files.read_field(kMainChannel);  // the date is of no use here
-    state.current_item = name;
-    show(p.screen, Progress::DecodedPart, name);
-    run_decoder(state, p, name, request_for(name));
+    decode_from(state, p, ref, name, requested(name));
   }
   p.files.close(kMainChannel);
   // The files whose first part never came: the decoder starts from the first one there.
-  for (const LostPartRequest& r : requests) {
-    if (same_name(r.part_file.substr(r.part_file.find('.') + 1), "P01")) continue;
-    state.current_item = r.part_file;
-    show(p.screen, Progress::DecodedPart, r.part_file);
-    run_decoder(state, p, r.part_file, true);
-  }
-  for (const std::string& start : plan.other_starts) {
-    state.current_item = start;
-    show(p.screen, Progress::DecodedPart, start);
-    run_decoder(state, p, start, false);
-  }
+  for (const LostPartRequest& r : plan.requests)
+    if (!is_first_part(r.part_file)) decode_from(state, p, ref, r.part_file, true);
+  for (const std::string& start : plan.other_starts) decode_from(state, p, ref, start, false);
 }
 
 }  // namespace tarvo

@@ -1,10 +1,12 @@
 // Path resolution: drive mapping, 8.3 names, host spelling, and the directory cache.
 #include "dos/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -64,10 +66,11 @@ dirent* next_listed_entry(DIR* d) {
 }
 
 // A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
-// is none, any other failure to look at it is an error.
-std::optional<struct stat> listed_plain_file(const std::string& host) {
+// is none, any other failure to look at it is an error. dir_fd: the directory the name
+// stands in, AT_FDCWD for a full path.
+std::optional<struct stat> listed_plain_file(const std::string& name, int dir_fd = AT_FDCWD) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
+  if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
   }
@@ -76,6 +79,10 @@ std::optional<struct stat> listed_plain_file(const std::string& host) {
 }
 
 }  // namespace
+
+bool FileSystem::drive_mapped(char drive) const {
+  return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
+}
 
 FileSystem::FileSystem() {
   std::string here;
@@ -287,6 +294,10 @@ std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
 }
 
 void FileSystem::list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each) {
+  list_each_in(dos_pattern, [&](const DirEntry& e, int, const std::string&) { each(e); });
+}
+
+void FileSystem::list_each_in(const std::string& dos_pattern, const EachInDir& each) {
   std::string dir, pattern;
   try {
     Split s = split(dos_pattern);
@@ -296,25 +307,28 @@ void FileSystem::list_each(const std::string& dos_pattern, const std::function<v
   } catch (const BasicError&) {
     return;  // a missing directory lists nothing, as find-first reports no entry
   }
-  auto add = [&](const std::string& n) {
+  auto add = [&](const std::string& n, int dir_fd) {
     std::string host = join_host(dir, n);
-    auto st = listed_plain_file(host);
+    // one look at each entry, relative to the directory listed
+    auto st = dir_fd == AT_FDCWD ? listed_plain_file(host) : listed_plain_file(n, dir_fd);
     if (!st) return;
     each({text::upper(n), host, st->st_mtime, (st->st_mode & 0222) == 0,
-          {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}});
+          {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}},
+         dir_fd, dir_fd == AT_FDCWD ? host : n);
   };
   if (!dos::has_wildcard(pattern)) {
     // One name: the index has it, without reading the whole directory again.
     for (const auto& n : entries(dir, false).all(name_of_fields(pattern)))
-      if (dos::visible_name(n) && dos::matches(pattern, n)) add(n);
+      if (dos::visible_name(n) && dos::matches(pattern, n)) add(n, AT_FDCWD);
     return;
   }
   DirHandle d = open_listed_dir(dir);
   if (!d) return;
+  int dir_fd = ::dirfd(d.get());
   while (dirent* e = next_listed_entry(d.get())) {
     std::string n = e->d_name;
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
-    add(n);
+    add(n, dir_fd);
   }
 }
 

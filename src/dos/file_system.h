@@ -45,6 +45,9 @@ class FileSystem {
   // the rest in lower case, wildcards in the last component as given.
   std::string argument_path(const std::string& dos);
 
+  // Whether TARVO_DRIVE_<drive> names a directory for it (else the drive is the root /).
+  bool drive_mapped(char drive) const;
+
   void change_dir(const std::string& dos);
   std::string current_dir() const { return cwd_; }
 
@@ -53,6 +56,10 @@ class FileSystem {
   std::vector<DirEntry> list(const std::string& dos_pattern);
   // The same, one entry at a time, so that a large directory is never held.
   void list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each);
+  // The same, each entry with the open directory it stands in and its name there, for
+  // work on it relative to that directory.
+  using EachInDir = std::function<void(const DirEntry&, int dir_fd, const std::string& name)>;
+  void list_each_in(const std::string& dos_pattern, const EachInDir& each);
 
   // The job's own creates and deletes go into the directory index in place.
   void created(const std::string& host_path);

@@ -96,53 +96,67 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
   std::string host = fs_.file_path(name, mode == Mode::Input);
-  if ((mode == Mode::Output || mode == Mode::Append) && open_on(host)) fail(Error::FileAlreadyOpen);
+  bool writing = mode == Mode::Output || mode == Mode::Append;
+  if (writing && open_on(host, FileId{})) fail(Error::FileAlreadyOpen);
 
   auto c = std::make_unique<Channel>();
   c->mode = mode;
   c->host = host;
   c->record_length = record_length;
+  struct stat st {};
   switch (mode) {
     case Mode::Input:
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link, &st));
       break;
     case Mode::Output:
-      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link));
+      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link, &st));
       break;
     case Mode::Append:
-      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link, &st));
       break;
     case Mode::Random:
       // The job only reads records: an existing file (the BBS's own) is never opened
       // for writing; a missing one is created empty.
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link));
+      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link, &st));
       if (!c->fd && errno == ENOENT)
-        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link));
+        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link, &st));
       break;
   }
   if (!c->fd) fail_host(errno);
-  struct stat st;
-  if (::fstat(c->fd.get(), &st) == 0) {
-    c->id = id_of(st);
-    c->stale = st.st_size;
-  } else {
-    c->stale = INT64_MAX;  // length unknown: cut whatever was there
-  }
+  c->id = id_of(st);
+  c->stale = st.st_size;
+  // The same file open under another name is known by its identity, taken at the open:
+  // a file just created is open nowhere, and nothing is written before this test.
+  if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
   if (mode != Mode::Input) fs_.created(host);
 
   if (mode == Mode::Append) seek_to_append(c->fd.get());
   if (mode == Mode::Input) {
-    int fd = c->fd.get();
+    // A read that stops short at the length the open found is the end of the file: no
+    // read more to hear so (files the job reads are written before it reads them).
+    struct Reading {
+      int fd;
+      uint64_t at = 0, length = 0;
+      bool ended = false;
+    };
+    auto r = std::make_shared<Reading>(Reading{c->fd.get(), 0, static_cast<uint64_t>(st.st_size)});
     c->in = std::make_unique<ByteSource>(
-        [fd](char* out, size_t size) -> size_t {
+        [r](char* out, size_t size) -> size_t {
+          if (r->ended) return 0;
           for (;;) {
-            ssize_t n = ::read(fd, out, size);
-            if (n >= 0) return static_cast<size_t>(n);
+            ssize_t n = ::read(r->fd, out, size);
+            if (n >= 0) {
+              r->at += static_cast<uint64_t>(n);
+              r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
+              return static_cast<size_t>(n);
+            }
             if (errno != EINTR) fail_host(errno);
           }
         },
-        [fd](uint64_t offset) {
-          if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+        [r](uint64_t offset) {
+          if (::lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+          r->at = offset;
+          r->ended = false;
         });
   }
   channels_[channel] = std::move(c);
@@ -320,6 +334,18 @@ void Files::remove(const std::string& pattern) {
     fail(Error::FileNotFound);
   }
   remove_entries(matching);
+}
+
+void Files::remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+                          const std::function<void()>& removed) {
+  fs_.list_each_in(pattern, [&](const DirEntry& e, int dir_fd, const std::string& name) {
+    if (!choose(e)) return;
+    if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
+    if (e.read_only) fail(Error::PathFileAccess);
+    if (::unlinkat(dir_fd, name.c_str(), 0) != 0) fail_host(errno);
+    fs_.removed(e.host);
+    removed();
+  });
 }
 
 void Files::remove_entries(const std::vector<DirEntry>& matching) {

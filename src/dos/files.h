@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ class Files {
   // Deletes every plain file matching a DOS name with wildcards.
   void remove(const std::string& pattern);
   void remove_if_present(const std::string& pattern);  // no match is no failure
+  // Every plain file matching a DOS pattern with wildcards, as listed; each one chosen is
+  // deleted in place, by its name in the directory listed.
+  void remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+                     const std::function<void()>& removed);
 
  private:
   struct Channel {

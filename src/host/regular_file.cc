@@ -14,7 +14,7 @@
 
 namespace tarvo {
 
-int open_regular_file(const std::string& host, int flags, LastLink last_link) {
+int open_regular_file(const std::string& host, int flags, LastLink last_link, struct stat* found) {
   bool truncate = (flags & O_TRUNC) != 0;
   int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (last_link == LastLink::Refuse) opening |= O_NOFOLLOW;
@@ -33,7 +33,7 @@ int open_regular_file(const std::string& host, int flags, LastLink last_link) {
   if (::fstat(fd, &st) != 0) fail_host(errno);
   if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
   if (truncate && ::ftruncate(fd, 0) != 0) fail_host(errno);
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_host(errno);
+  if (found) *found = st;
   held.release();
   return fd;
 }

@@ -1,6 +1,8 @@
 // Host files the job opens: regular files only, and never a wait on a FIFO or a device.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace tarvo {
@@ -11,7 +13,10 @@ enum class LastLink { Follow, Refuse };
 // regular file (a FIFO, a device, a socket, a directory) is refused with error 75 before
 // a byte is read or written; O_TRUNC empties the file only after that test. Refuse: a
 // symbolic link in the last component is refused with 75, never followed. A host failure
-// of the open itself gives -1 with errno set, for the caller's own error number.
-int open_regular_file(const std::string& host, int flags, LastLink last_link = LastLink::Follow);
+// of the open itself gives -1 with errno set, for the caller's own error number. The
+// descriptor keeps O_NONBLOCK, which does nothing on a regular file. found: the file's
+// status as the open's own test took it (its identity and length at the open).
+int open_regular_file(const std::string& host, int flags, LastLink last_link = LastLink::Follow,
+                      struct stat* found = nullptr);
 
 }  // namespace tarvo

@@ -26,6 +26,7 @@ class Screen {
   std::string row(int number, int last_column = kColumns) const;
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
+  Output output() const { return output_; }
 
  private:
   void put(char c);

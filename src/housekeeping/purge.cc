@@ -5,7 +5,6 @@
 #include "settings/progress_screen.h"
 #include "host/clock.h"
 #include "basic/day_number.h"
-#include "dos/file_list.h"
 #include "basic/number_rule.h"
 
 namespace tarvo {
@@ -15,20 +14,21 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
 }
 
 void purge_old_parts(RunState& state, Platform& p) {
-  make_file_list(p.fs, p.files, "*.P*");
   int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string name = p.files.read_field(kMainChannel);
-    std::string date = p.files.read_field(kMainChannel);
-    state.current_item = name;
-    show(p.screen, Progress::PurgedPart, name);
-    if (purge_deadline(date, days_kept) <= today) {
-      p.files.remove(name);
-      count_one(state.deleted_count);
-    }
-  }
+  // Judged as listed, each part looked at once and deleted where it stands: a parts
+  // directory of thousands of files is never listed twice nor held.
+  int32_t age = 0;
+  p.files.remove_chosen("*.P*", [&](const DirEntry& part) {
+    state.current_item = part.name;
+    show(p.screen, Progress::PurgedPart, part.name);
+    std::string date = date_of(part.changed);
+    age = today - round_to_32(day_number(date));
+    return purge_deadline(date, days_kept) <= today;
+  }, [&] {
+    count_one(state.deleted_count);
+    state.record.purged.push_back({state.current_item, age});
+  });
 }
 
 }  // namespace tarvo

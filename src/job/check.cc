@@ -1,6 +1,7 @@
 // The configuration check: each setting with what it means and what is wrong with it.
 #include "job/check.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "bbsmail/import_message.h"
@@ -22,11 +23,15 @@ namespace tarvo {
 
 namespace {
 
+// The check reads DIRMES.SYS and one message file at a time, as the scan does.
+constexpr int kCheckChannel = 1;
+constexpr int kCheckMessageChannel = 3;
+
 const char* const kMeaning[13] = {
     "call of the BBS",          "call of the sysop",       "name of the sysop",
     "least free KBytes",        "parts directory",         "decoded-files directory",
     "mail directory of the BBS", "mail import file",       "the job's own directory",
-    "days a part is kept",      "job report (Y/N)",        "not used",
+    "days a part is kept",      "job report (Y, A or N)",  "not used",
     "hours before a lost part is asked for"};
 
 bool is_number(const std::string& text) {
@@ -82,14 +87,24 @@ class Checker {
     try {
       std::string host = p_.fs.parent_dir(dos + "\\X");
       if (is_directory(host)) return host;
-      why = "names no directory";
+      why = "names no directory" + unmapped_drive(dos);
     } catch (const BasicError& e) {
       why = e.error() == Error::DeviceUnavailable
                 ? "its drive is mapped to a directory that does not exist (TARVO_DRIVE_" +
                       text::upper(text::left(dos, 1)) + ")"
-                : "does not exist (" + error_text(e.number()) + ")";
+                : "does not exist (" + error_text(e.number()) + ")" + unmapped_drive(dos);
     }
     return std::nullopt;
+  }
+
+  // A drive letter without its variable stands for the host root: say so by name.
+  std::string unmapped_drive(const std::string& dos) const {
+    if (dos.size() < 2 || dos[1] != ':' || !std::isalpha(static_cast<unsigned char>(dos[0])) ||
+        p_.fs.drive_mapped(dos[0]))
+      return "";
+    std::string var = "TARVO_DRIVE_" + text::upper(text::left(dos, 1));
+    return "; " + var + " is not set, so drive " + text::upper(text::left(dos, 1)) +
+           ": is the host root / (set " + var + "=<directory> for the run)";
   }
 
   bool settings() {
@@ -101,7 +116,12 @@ class Checker {
       p_.files.close_all();
       say("Settings file tarvo.cfg");
       wrong("cannot be read: " + error_text(e.number()) +
-            " (run tarvo in the job's directory, where tarvo.cfg is)");
+            (e.error() == Error::FileNotFound
+                 ? " (there is no tarvo.cfg in " + p_.fs.current_dir() +
+                       ": run tarvo in the job's directory, where tarvo.cfg is)"
+                 : " (" + join_host(p_.fs.current_dir(), "tarvo.cfg") +
+                       " is there but this user may not read it: run tarvo as the user "
+                       "who owns it, or chmod u+r it)"));
       return false;
     }
     say("Settings in tarvo.cfg (" + std::to_string(lines) + " lines that are not comments)");
@@ -119,8 +139,12 @@ class Checker {
             text::trim_leading(number_text(static_cast<int64_t>(
                 number_value(setting(Setting::LeastFreeKilobytes))))));
     if (!is_number(setting(Setting::DaysKept))) wrong("setting 10 is not a number of days");
+    std::string report = text::upper(text::left(setting(Setting::JobReport), 1));
+    if (report != "Y" && report != "A" && report != "N" && !report.empty())
+      note("setting 11 begins with neither Y nor A: no job report is posted (Y after every run, "
+           "A when something happened)");
     if (!setting(Setting::LostPartHours).empty() && !is_number(setting(Setting::LostPartHours)))
-      wrong("setting 13 is not a number of hours: no lost part is asked for");
+      note("setting 13 is not a number of hours: no lost part is asked for");
     // A setting in the place of its neighbour: a line was left out or added above it.
     bool shifted = looks_like_path(setting(Setting::LeastFreeKilobytes)) ||
                    looks_like_path(setting(Setting::DaysKept)) ||
@@ -195,6 +219,12 @@ class Checker {
                  : ""));
       return;
     }
+    std::string ptr_text = text::trim_trailing(
+        text::without_controls(read_whole(p_.fs.file_path("tarvo.ptr", true)).value_or(""), 40));
+    if (!is_number(ptr_text))
+      wrong("tarvo.ptr holds \"" + ptr_text + "\", not a number: a run reads it as " +
+            std::to_string(pointer) + " and scans from there; put the number in it: echo " +
+            std::to_string(summary.last_number) + " > tarvo.ptr starts at the last message");
     int64_t behind = static_cast<int64_t>(summary.last_number) - pointer;
     note("scan pointer tarvo.ptr is " + std::to_string(pointer) + ": " + std::to_string(behind) +
          " message numbers behind the last message");
@@ -205,6 +235,59 @@ class Checker {
     if (behind < 0)
       wrong("the scan pointer is past the last message: no message is new until the BBS passes " +
             std::to_string(pointer));
+    mail_folders();
+    new_messages(path, summary, pointer);
+  }
+
+  // A message whose number ends in d lies in MAILd: a missing folder fails the run with 76.
+  void mail_folders() {
+    std::string missing;
+    for (int d = 0; d <= 9; ++d) {
+      std::string folder = setting(Setting::MailDir) + "\\MAIL" + std::to_string(d);
+      std::string why;
+      if (!directory(folder, why)) missing += (missing.empty() ? "" : ", ") + folder;
+    }
+    if (!missing.empty())
+      wrong("mail folder(s) " + missing + " do not exist: a message filed there fails the run "
+            "with error 76; check setting 7 and the link to the BBS's message directory");
+  }
+
+  // The new messages' files, opened as the user running this check, as the run opens them.
+  void new_messages(const std::string& path, const DirectorySummary& summary, int32_t pointer) {
+    int64_t unreadable = 0, looked = 0;
+    std::string first, why;
+    try {
+      p_.files.open(kCheckChannel, path, Mode::Random, summary.layout.length);
+      for (int64_t position = 1; position <= summary.records; ++position) {
+        DirRecord r = decode_record(p_.files.record(kCheckChannel, position), summary.layout);
+        if (r.kind == 0 || r.sender == setting(Setting::BbsCall) || r.number <= pointer) continue;
+        std::string digits = text::trim_leading(number_text(r.number));
+        std::string file = setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" +
+                           message_file_name(r.number);
+        ++looked;
+        try {
+          p_.files.open(kCheckMessageChannel, file, Mode::Input);
+          p_.files.close(kCheckMessageChannel);
+        } catch (const BasicError& e) {
+          if (unreadable++ == 0) {
+            first = file;
+            why = error_text(e.number());
+          }
+        }
+      }
+    } catch (const BasicError& e) {
+      p_.files.close_all();
+      wrong(path + " cannot be read record by record: " + error_text(e.number()));
+      return;
+    }
+    p_.files.close_all();
+    if (unreadable == 0) {
+      note(std::to_string(looked) + " new message file(s), each readable by this user");
+      return;
+    }
+    wrong(std::to_string(unreadable) + " of the " + std::to_string(looked) +
+          " new message files cannot be opened by this user, the first " + first + " (" + why +
+          "): the run fails there; run tarvo as the user the BBS runs as (its files are mode 0600)");
   }
 
   void import_file() {
@@ -285,7 +368,7 @@ class Checker {
         note(std::string(name) + " is " + *found);
       else
         wrong(std::string(name) + " is not found: every run says \"Bad command or file name\"" +
-              (std::string(name) == "SCAN" ? " and ends in error 53 in section 8" : ""));
+              (std::string(name) == "SCAN" ? " and posts that the virus check was not done" : ""));
       if (std::string(name) == "SCAN") scanner = found;
     }
     // The database matters to the bundled adapter over ClamAV; a scanner of the sysop's

@@ -14,4 +14,8 @@ Posting post_error_notice(RunState& state, Platform& p, int number);
 // and item, and where the notice went.
 std::string failure_line(const RunState& state, int number, const std::string& notice_place);
 
+// What to fix, in one line, from the failure, its section and the settings; empty when
+// there is nothing to say beyond the failure itself.
+std::string what_to_fix(const RunState& state, int number, FileSystem& fs);
+
 }  // namespace tarvo

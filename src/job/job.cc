@@ -48,7 +48,7 @@ void main_sequence(RunState& s, Platform& p) {
   // What earlier runs left of the part reference: senders still owed a report (a run
   // killed before its section 7) and the files still incomplete.
   PartReference reference = load_part_reference(s, p);
-  ScanResult found = scan_message_base(s, p);
+  ScanFindings found = scan_message_base(s, p);
   p.files.close_all();
   reference.merge(found.collected, p.clock.now().seconds);
   // Saved before the pointer passes the messages: their senders outlive a kill from here on.
@@ -62,7 +62,7 @@ void main_sequence(RunState& s, Platform& p) {
   show(p.screen, Progress::Decoding);
   p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
   LostPartPlan lost_parts = plan_lost_parts(s, p, reference);
-  decode_first_parts(s, p, lost_parts);
+  decode_first_parts(s, p, reference, lost_parts);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
@@ -101,8 +101,11 @@ void trap_failed(RunState& s, Platform& p, int number, int second, const std::st
   if (p.screen.cursor_column() != 1) p.screen.print("");
   p.screen.print(error_text(second) + " (error trap: " + step + ")");
   p.screen.print("The error notice was " + notice);
+  std::string fix = what_to_fix(s, number, p.fs);
+  if (!fix.empty()) p.screen.print("To fix: " + fix);
   tell_standard_error(failure_line(s, number, notice) + "; then the error trap failed with error " +
-                      std::to_string(second) + " (" + error_text(second) + ") " + step);
+                      std::to_string(second) + " (" + error_text(second) + ") " + step +
+                      (fix.empty() ? "" : "; to fix: " + fix));
 }
 
 // A run that ended well may still have left postings in the outbox.
@@ -125,6 +128,7 @@ void run_job(RunState& s, Platform& p) {
   } catch (...) {
     number = static_cast<int>(Error::Internal);  // a fault of the job itself still ends in a notice
   }
+  s.error_number = number;
   if (number == 0) {
     tell_kept(s);
     return;
@@ -148,7 +152,15 @@ void run_job(RunState& s, Platform& p) {
     trap_failed(s, p, number, static_cast<int>(Error::Internal), step, notice);
     return;
   }
-  tell_standard_error(failure_line(s, number, notice));
+  std::string fix = what_to_fix(s, number, p.fs);
+  tell_standard_error(failure_line(s, number, notice) + (fix.empty() ? "" : "; to fix: " + fix));
+}
+
+int exit_status(const RunState& s) {
+  if (s.error_number != 0) return kRunFailed;
+  if (s.kept_postings > 0) return kPostingsWait;
+  if (s.record.virus == VirusCheck::NotChecked) return kVirusCheckNotDone;
+  return kRunWent;
 }
 
 }  // namespace tarvo

@@ -4,14 +4,17 @@
 
 #include "job/check.h"
 #include "job/job.h"
+#include "job/results.h"
 #include "host/program_dir.h"
 #include "host/run_lock.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: tarvo [--check | --help | --version]\n"
+    "usage: tarvo [--exit-status | --check | --help | --version]\n"
     "Run without arguments from the job's own directory, which holds tarvo.cfg.\n"
+    "--exit-status runs the job and exits 1 when it failed (error trap), 3 when messages\n"
+    "wait in the outbox, 4 when the virus check was not done; without it, a run exits 0.\n"
     "--check looks at the settings and what they name, changes nothing, and exits 0 when a\n"
     "run would work, 1 otherwise.\n";
 
@@ -34,7 +37,8 @@ int check() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  bool exit_status = argc == 2 && std::strcmp(argv[1], "--exit-status") == 0;
+  if (argc > 1 && !exit_status) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       std::fputs("TARVO - collects 7PLUS files from FBB BBS messages, has them decoded,\n"
                  "asks the senders of incomplete files for correction files, purges old\n"
@@ -48,6 +52,13 @@ int main(int argc, char** argv) {
       std::printf("tarvo %s\n", TARVO_VERSION);
       return 0;
     }
+    for (int i = 1; i < argc; ++i)
+      if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--check") != 0 &&
+          std::strcmp(argv[i], "--version") != 0 && std::strcmp(argv[i], "--exit-status") != 0) {
+        std::fprintf(stderr, "tarvo: unknown option '%s'\n", argv[i]);
+        break;
+      }
+    if (argc > 2) std::fputs("tarvo: one option at most\n", stderr);
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -67,5 +78,11 @@ int main(int argc, char** argv) {
   tarvo::RunState state;
   tarvo::run_job(state, platform);
   screen.finish();
-  return 0;
+  // The sysop at the terminal reads the names the job log holds without opening it.
+  if (screen.output() == tarvo::Screen::Output::Terminal && state.error_number == 0 &&
+      state.section == 8) {
+    for (const std::string& line : tarvo::run_summary(state)) std::puts(line.c_str());
+    std::fflush(stdout);
+  }
+  return exit_status ? tarvo::exit_status(state) : 0;
 }

@@ -1,14 +1,40 @@
-// Job results: fixed labels, numbers in printed-number form, free space asked afresh.
+// Job results: fixed labels, numbers in printed-number form, free space asked afresh; then
+// the files of the run by name.
 #include "job/results.h"
+
+#include <optional>
 
 #include "bbsmail/import_message.h"
 #include "dos/channels.h"
 #include "host/clock.h"
 #include "host/disk_free.h"
+#include "host/whole_file.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
 
 namespace tarvo {
+
+namespace {
+
+// In the block's own style: the value begins in column 30.
+std::string label(const std::string& text) { return text + text::blanks(27 - static_cast<int>(text.size())) + ": "; }
+
+std::string shown(const std::string& words) { return text::without_controls(words, 80); }
+
+template <typename T, typename Line>
+void named(std::vector<std::string>& lines, const std::string& what, const std::vector<T>& items,
+           Line line) {
+  size_t n = 0;
+  for (const T& item : items) {
+    if (n++ == kNamedPerKind) break;
+    lines.push_back(label(what) + line(item));
+  }
+  if (items.size() > kNamedPerKind)
+    lines.push_back(text::blanks(29) + "and " + std::to_string(items.size() - kNamedPerKind) +
+                    " more");
+}
+
+}  // namespace
 
 std::vector<std::string> results_block(const RunState& state, Platform& p) {
   std::vector<std::string> lines = {
@@ -30,21 +56,93 @@ std::vector<std::string> results_block(const RunState& state, Platform& p) {
     lines.push_back("");
     lines.push_back("CHECK SCAN.LOG , VIRUS DETECTED IN EXE-DIR !!!\a");
   }
+  std::vector<std::string> names = named_lines(state.record);
+  if (!names.empty()) {
+    lines.push_back("");
+    lines.insert(lines.end(), names.begin(), names.end());
+  }
   return lines;
 }
 
+std::vector<std::string> named_lines(const RunRecord& r) {
+  std::vector<std::string> lines;
+  named(lines, "Decoded complete", r.decoded, [](const DecodedFile& f) {
+    return shown(f.name) + ", " + std::to_string(f.size) + " bytes" +
+           (f.sender.empty() ? "" : ", from " + shown(f.sender));
+  });
+  named(lines, "Still incomplete", r.waiting, [](const WaitingFile& f) {
+    return shown(f.name) + " lacks " + shown(f.lacks) + ", since " + f.since;
+  });
+  named(lines, "Not decoded", r.not_decoded, [](const std::string& name) {
+    return shown(name) + ": the decoder left no file and no ERR file";
+  });
+  named(lines, "Correction asked", r.asked, [](const CorrectionAsked& a) {
+    return shown(a.err_name) + " to " + shown(a.station);
+  });
+  named(lines, "Part purged", r.purged, [](const PurgedPart& part) {
+    return shown(part.name) + ", " + std::to_string(part.age_days) +
+           (part.age_days == 1 ? " day old" : " days old");
+  });
+  if (r.virus == VirusCheck::NotChecked)
+    lines.push_back(label("Virus check") + "NOT DONE, " + shown(r.not_checked_reason));
+  return lines;
+}
+
+bool something_happened(const RunState& state) {
+  const RunRecord& r = state.record;
+  return !r.decoded.empty() || state.error_report_count > 0 || state.deleted_count > 0 ||
+         r.virus != VirusCheck::Clean || state.kept_postings > 0;
+}
+
 void write_job_log(const RunState& state, Platform& p) {
+  std::vector<std::string> block = results_block(state, p);
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
-  for (const std::string& line : results_block(state, p)) p.files.write_line(kMainChannel, line);
+  for (const std::string& line : block) p.files.write_line(kMainChannel, line);
+  p.files.close(kMainChannel);
+
+  // The history: the runs' job logs one after the other, the oldest dropped whole.
+  const std::string history = state.setting(Setting::JobDir) + "\\tarvo.his";
+  std::string text = read_whole(p.fs.file_path(history, false)).value_or("");
+  for (const std::string& line : block) text += line + "\r\n";
+  p.files.save_whole(history, kept_runs(text, kHistoryBytes));
+}
+
+std::string kept_runs(const std::string& history, size_t most) {
+  static const std::string kRunStart = "\r\nTarvo job results as of    :  ";
+  size_t from = 0;
+  while (history.size() - from > most) {
+    size_t next = history.find(kRunStart, from);
+    if (next == std::string::npos) return "";  // the newest run alone is too big: none fits
+    from = next + 2;
+  }
+  return history.substr(from);
 }
 
 void post_job_report(RunState& state, Platform& p) {
-  if (text::upper(text::left(state.setting(Setting::JobReport), 1)) != "Y") return;
+  std::string wanted = text::upper(text::left(state.setting(Setting::JobReport), 1));
+  if (wanted != "Y" && !(wanted == "A" && something_happened(state))) return;
   std::string title = "TARVO Job Report " + p.clock.date_text();
   std::vector<std::string> body = results_block(state, p);
   body.push_back("");
   body.push_back("73's from TARVO-server @ " + state.setting(Setting::BbsCall));
   post(state, p, to_sysop(state, title, body));
+}
+
+std::vector<std::string> run_summary(const RunState& state) {
+  const RunRecord& r = state.record;
+  std::vector<std::string> lines;
+  auto count = [](size_t n, const char* what) { return std::to_string(n) + " " + what; };
+  lines.push_back("TARVO: " + std::to_string(static_cast<int64_t>(state.scan_pointer) - state.start_pointer) +
+                  " message numbers scanned, " + count(static_cast<size_t>(state.part_count), "part(s)") + " and " +
+                  count(static_cast<size_t>(state.correction_count), "correction file(s)") + " collected");
+  lines.push_back("  " + count(r.decoded.size(), "decoded") + ", " + count(r.waiting.size(), "incomplete") +
+                  ", " + count(r.asked.size(), "correction request(s)") + ", " +
+                  count(r.purged.size(), "part(s) purged"));
+  for (const std::string& line : named_lines(r)) lines.push_back("  " + line);
+  if (state.virus_flag) lines.push_back("  VIRUS FOUND: see SCAN.LOG");
+  if (state.kept_postings > 0)
+    lines.push_back("  " + std::to_string(state.kept_postings) + " message(s) wait in the outbox");
+  return lines;
 }
 
 }  // namespace tarvo

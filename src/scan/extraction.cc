@@ -28,9 +28,12 @@ class MarkerStartWatch {
  public:
   void feed(std::string_view piece) {
     if (found_) return;
-    char joint[4] = {before_[0], before_[1], piece[0], piece.size() > 1 ? piece[1] : '\0'};
-    found_ = std::string_view(joint, 4).find(kMarkerStart) != std::string_view::npos ||
-             piece.find(kMarkerStart) != std::string_view::npos;
+    // The rarest of its characters: a piece without it holds the start only across the joint.
+    if (std::memchr(piece.data(), '_', piece.size())) {
+      char joint[4] = {before_[0], before_[1], piece[0], piece.size() > 1 ? piece[1] : '\0'};
+      found_ = std::string_view(joint, 4).find(kMarkerStart) != std::string_view::npos ||
+               piece.find(kMarkerStart) != std::string_view::npos;
+    }
     before_[0] = piece.size() > 1 ? piece[piece.size() - 2] : before_[1];
     before_[1] = piece.back();
   }
@@ -41,22 +44,43 @@ class MarkerStartWatch {
   char before_[2] = {0, 0};  // the last two characters of the piece before
 };
 
-// Reads the rest of the line begun, telling whether kMarkerStart occurs in it.
-bool skim(LinePieces& lines) {
-  MarkerStartWatch watch;
+// Where the line holding the byte at limit begins: after the last CR or LF before it.
+size_t line_begin(std::string_view chunk, size_t limit) {
+  size_t begin = 0;
+  for (char end : {'\r', '\n'})
+    if (const void* hit = ::memrchr(chunk.data() + begin, end, limit - begin))
+      begin = static_cast<size_t>(static_cast<const char*>(hit) - chunk.data()) + 1;
+  return begin;
+}
+
+// Goes past the lines that cannot be marker lines, many at a time: every marker word holds
+// an underscore, and NUL bytes (dropped from lines) never make one. Stops at the start of
+// the first line that holds one, or of a line longer than the buffer; false when no line
+// is left that could be a marker line.
+bool skip_to_candidate(ByteSource& in) {
+  for (;;) {
+    std::string_view chunk = in.buffered();
+    if (chunk.empty()) return false;
+    const void* hit = std::memchr(chunk.data(), '_', chunk.size());
+    size_t limit = hit ? static_cast<size_t>(static_cast<const char*>(hit) - chunk.data()) : chunk.size();
+    in.skip(line_begin(chunk, limit));
+    if (hit) return true;
+    if (!in.more()) return in.buffered().size() >= in.buffer_size();
+  }
+}
+
+// The rest of the line begun, read once for the marker tests.
+MarkerLine marker_of_line(LinePieces& lines) {
+  MarkerLine marker;
   std::string_view piece;
-  while (lines.next(piece)) watch.feed(piece);
-  return watch.found();
+  while (lines.next(piece)) marker.feed(piece);
+  return marker;
 }
 
 // The line starting at an offset read before, read again for the marker tests.
 MarkerLine marker_at(LinePieces& lines, uint64_t start) {
   lines.rewind(start);
-  MarkerLine marker;
-  std::string_view piece;
-  if (lines.start())
-    while (lines.next(piece)) marker.feed(piece);
-  return marker;
+  return lines.start() ? marker_of_line(lines) : MarkerLine();
 }
 
 // Copies from the line at start to the end of the message and tells where its last line
@@ -215,11 +239,13 @@ std::string correction_name_of(const std::string& marker) { return marker_of(mar
 void extract_message(RunState& state, Platform& p, const std::string& message_path,
                      const std::string& sender, std::vector<Collected>& found) {
   p.files.open(kMessageChannel, message_path, Mode::Input);
-  LinePieces lines(p.files.input(kMessageChannel));
-  while (lines.start()) {
+  ByteSource& in = p.files.input(kMessageChannel);
+  LinePieces lines(in);
+  while (skip_to_candidate(in)) {
+    lines.rewind(in.offset());  // within the buffer: nothing is read again
+    if (!lines.start()) break;
     uint64_t start = lines.line_start();
-    if (!skim(lines)) continue;
-    MarkerLine line = marker_at(lines, start);
+    MarkerLine line = marker_of_line(lines);
     if (line.is_part()) {
       std::string base = line.base_name(), number = line.part_number();
       if (line.base_has_path()) fail(Error::BadFileName);
@@ -229,11 +255,13 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       count_one(state.part_count);
       p.files.open_no_link(kCopyChannel, part_file, Mode::Output);
       bool last_may_mark = false;
-      start = copy_to_end(p, lines, start, last_may_mark);
+      uint64_t last = copy_to_end(p, lines, start, last_may_mark);
       p.files.close(kCopyChannel);
       found.push_back({base, number, line.part_total(), sender});
-      // the correction test is made on the message's last line
-      line = last_may_mark ? marker_at(lines, start) : MarkerLine();
+      // The correction test is made on the message's last line; a message of one line
+      // has been tested already.
+      if (last != start) line = last_may_mark ? marker_at(lines, last) : MarkerLine();
+      start = last;
     }
     if (line.is_correction()) {
       std::string name = line.correction_name();

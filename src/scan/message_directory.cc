@@ -1,6 +1,8 @@
 // Directory walk: selection by kind byte, sender call and number above the scan pointer.
 #include "scan/message_directory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scan/extraction.h"
@@ -68,16 +70,45 @@ DirectorySummary summarize_directory(Platform& p, const std::string& path) {
   return summary;
 }
 
-ScanResult scan_message_base(RunState& state, Platform& p) {
+namespace {
+
+// The BBS adds records in number order: walking back from the end, the records above the
+// pointer end at the first one at or below it, and nothing before that is new. That one
+// must stand in order with the record before it too; records seen out of number order on
+// the way back (a directory put together by hand or by a tool) send the scan through the
+// whole directory, as a directory in no order needs.
+int64_t first_new_record(const RunState& state, Platform& p, int64_t count, const RecordLayout& layout) {
+  constexpr int64_t kStep = 256;  // records looked at a read, within one block of Files::record
+  int64_t after = INT64_MAX;     // the number of the record behind the one looked at
+  int64_t first_new = 0;         // found, once the record before it is in order too
+  for (int64_t high = count; high >= 1;) {
+    int64_t low = std::max<int64_t>(1, high - kStep + 1);
+    p.files.record(kMainChannel, low);  // the block from low on holds the whole step
+    for (int64_t position = high; position >= low; --position) {
+      int32_t number = decode_record(p.files.record(kMainChannel, position), layout).number;
+      if (number >= after) return 1;
+      if (first_new != 0) return first_new;
+      if (number <= state.scan_pointer) first_new = position + 1;
+      after = number;
+    }
+    high = low - 1;
+  }
+  return first_new != 0 ? first_new : 1;
+}
+
+}  // namespace
+
+ScanFindings scan_message_base(RunState& state, Platform& p) {
   std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
-  ScanResult result;
-  for (int64_t position = 1; position <= count; ++position) {
+  ScanFindings result;
+  // the number of the last record, where the next scan starts, however few were read
+  result.last_number = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
+  for (int64_t position = first_new_record(state, p, count, layout); position <= count; ++position) {
     DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
-    result.last_number = r.number;
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;

@@ -51,7 +51,7 @@ DirectorySummary summarize_directory(Platform& p, const std::string& path);
 
 // Walks the directory, hands each selected message to the extraction, and returns what
 // it collected and the number of the last record read (0 when there is none).
-ScanResult scan_message_base(RunState& state, Platform& p);
+ScanFindings scan_message_base(RunState& state, Platform& p);
 
 // Details ------------------------------------------------------------------------------
 

@@ -110,6 +110,13 @@ std::optional<std::string> PartReference::pending_sender(const std::string& err_
   return std::nullopt;
 }
 
+std::optional<std::string> PartReference::sender_of_file(const std::string& base) const {
+  if (auto sender = pending_sender(base)) return sender;
+  for (const FileRecord& f : files)
+    if (same_name(f.base, base) && !f.senders.empty()) return f.senders.front();
+  return std::nullopt;
+}
+
 void PartReference::answered(const std::string& base) {
   std::erase_if(pending, [&](const PendingSender& s) { return same_name(s.base, base); });
 }

@@ -22,7 +22,7 @@ struct Collected {
 };
 
 // What section 4 hands to the sections after it.
-struct ScanResult {
+struct ScanFindings {
   int32_t last_number = 0;  // of the last directory record read; 0 when there was none
   std::vector<Collected> collected;
 };
@@ -53,6 +53,9 @@ struct PartReference {
   // The sender owed a report for this ERR file: the first pending one whose base name is
   // the ERR file's base name, in any letter case.
   std::optional<std::string> pending_sender(const std::string& err_name) const;
+  // Who sent the file of this base name: the first sender owed a report for it, else the
+  // first station that sent a part of it.
+  std::optional<std::string> sender_of_file(const std::string& base) const;
   void answered(const std::string& base);  // its pending senders have had their report
   // Keeps only the files that still have a part among these base names (decoded or
   // purged files go).

@@ -17,6 +17,9 @@ enum class Progress {
   CorrectionFound,
   Decoding,
   DecodedPart,
+  FileDecoded,
+  FileIncomplete,
+  FileNotDecoded,
   ErrorReports,
   ErrorReportSent,
   Purge,
@@ -46,7 +49,11 @@ inline constexpr ProgressSpot kProgressScreen[] = {
     {Progress::CorrectionFound,    4,  14, "[COR found]", 0},
     {Progress::Decoding,           4,   1, "Decoding ...               ", 0},
     {Progress::DecodedPart,        5,   1, nullptr, 0},   // PICTURE.P01
-    {Progress::ErrorReports,       5,   1, "Sending ERR-reports", 0},
+    // Whether the file came out; each mark covers a longer one before it.
+    {Progress::FileDecoded,        5,  14, "[decoded]", 3},
+    {Progress::FileIncomplete,     5,  14, "[incomplete]", 0},
+    {Progress::FileNotDecoded,     5,  14, "[no result]", 1},
+    {Progress::ErrorReports,       5,   1, "Sending ERR-reports", 6},  // and the decoder's mark
     {Progress::ErrorReportSent,    6,   1, nullptr, 0},   // PICTURE.ERR to QQ1AB
     {Progress::Purge,              6,   1, "Deleting old 7+ files ...", 0},
     {Progress::PurgedPart,         7,   1, nullptr, 0},   // PICTURE.P02

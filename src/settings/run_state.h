@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "basic/error.h"
 
@@ -21,9 +22,42 @@ enum class Setting : int {
   ImportFile,          // the BBS's mail import file
   JobDir,              // the job's own directory, where it is started
   DaysKept,            // days a part file stays before the purge deletes it
-  JobReport,           // "Y..." posts the job report after every run
+  JobReport,           // "Y..." after every run, "A..." only when something happened
   Unused,
   LostPartHours,       // hours a file waits for a missing part before it is asked for; 0 never
+};
+
+// What the sections did, by name, for the job log, the job report and the summary.
+struct DecodedFile {
+  std::string name;    // as the parts' header names it
+  int64_t size = 0;    // bytes, from the header
+  std::string sender;  // empty when no part of it came in this run
+};
+struct WaitingFile {
+  std::string name;
+  std::string lacks;  // "part 2, 3 lines of part 4", from the decoder's ERR file
+  std::string since;  // date of its oldest part file, MM-DD-YYYY
+};
+struct CorrectionAsked {
+  std::string err_name;
+  std::string station;
+};
+struct PurgedPart {
+  std::string name;
+  int32_t age_days = 0;
+};
+
+enum class VirusCheck { Clean, Found, NotChecked };
+
+struct RunRecord {
+  std::vector<DecodedFile> decoded;
+  std::vector<WaitingFile> waiting;
+  std::vector<std::string> not_decoded;  // first parts the decoder left without a word
+  std::vector<CorrectionAsked> asked;
+  std::vector<PurgedPart> purged;
+  VirusCheck virus = VirusCheck::Clean;
+  std::string not_checked_reason;  // what the scanner said, or why it said nothing
+  std::string not_checked_fix;
 };
 
 struct RunState {
@@ -43,6 +77,8 @@ struct RunState {
   // outbox without another try.
   Error posting_failure = Error::None;
   int kept_postings = 0;  // postings of this run left in the outbox
+  RunRecord record;
+  int error_number = 0;  // of the failure that took the run into the error trap
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }

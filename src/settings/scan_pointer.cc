@@ -16,10 +16,11 @@ void read_scan_pointer(RunState& state, Platform& p) {
 
 // The parts and correction files of the scan reach the disk before the pointer passes their
 // messages, and the pointer file is replaced whole: a power loss or a failed write never
-// leaves a pointer past parts that were lost, nor an empty pointer file.
+// leaves a pointer past parts that were lost, nor an empty pointer file. A scan that wrote
+// nothing has nothing to flush, and waits for no other program's writes.
 void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
-  p.disk.flush();
+  if (state.part_count != 0 || state.correction_count != 0) p.disk.flush();
   p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.ptr", printed(state.scan_pointer) + "\r\n");
 }
 

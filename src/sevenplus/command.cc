@@ -54,11 +54,13 @@ Command parse_command(int argc, const char* const* argv) {
     else if (o == "-sb") c.part_bytes = number_after(a, i, argc, argv);
     else if (o == "-y") c.overwrite = true;
     else if (o == "-k") c.kill = true;
+    else if (o == "-lost") c.ask_for_lost_parts = true;
     else if (o == "-p") c.cr_line_ends = true;
     else if (o == "-j") c.join = true;
     else if (o == "-x") c.extract = true;
     else if (o == "-t") c.trailer = text_after(a, i, argc, argv);
     else if (o == "-send") c.send_to = text_after(a, i, argc, argv);
+    else if (o == "-r") c.resend = text_after(a, i, argc, argv);
     else throw Failure(kExitUsage, "Unknown option '" + a + "'.");
   }
   if (!have_file || c.file.empty()) throw Failure(kExitUsage, "No file given.");

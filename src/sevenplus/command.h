@@ -1,8 +1,8 @@
 // The command line of the 7plus program and the commands it runs.
 //
-//   7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]   encode
+//   7plus FILE [-s N | -sp N | -sb N] [-r LIST] [-p] [-t TEXT] [-send ADDR] [-j] [-y]  encode
 //   7plus NAME.ERR [DIR] [-y]                    make NAME.COR from the original in DIR
-//   7plus DIR/NAME.P01 | NAME.7PL | NAME.COR [-y] [-k]                          decode
+//   7plus DIR/NAME.P01 | NAME.Pnn | NAME.7PL | NAME.COR [-y] [-k] [-lost]          decode
 #pragma once
 
 #include <string>
@@ -18,11 +18,13 @@ struct Command {
   long part_bytes = 0;           // -sb
   bool overwrite = false;        // -y
   bool kill = false;             // -k
+  bool ask_for_lost_parts = false; // -lost
   bool cr_line_ends = false;     // -p
   bool join = false;             // -j
   bool extract = false;          // -x
   std::string trailer;           // -t TEXT
   std::string send_to;           // -send ADDR
+  std::string resend;            // -r LIST: only these parts
 };
 
 // Options are case-insensitive. Throws Failure(kExitUsage) on a bad command line.

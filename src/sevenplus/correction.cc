@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <span>
+#include <utility>
 
 #include "sevenplus/failure.h"
 #include "sevenplus/format.h"
@@ -29,11 +31,22 @@ std::vector<CorrectionFile> make_correction(const ErrorReport& report, std::stri
   c.size = report.size;
   c.lines_per_part = report.lines_per_part;
   c.stamp = stamp;
+  const long parts = (total_lines + report.lines_per_part - 1) / report.lines_per_part;
+  std::set<std::pair<int, int>> served;
   for (const auto& p : report.parts) {
+    if (p.part < 1 || p.part > parts)
+      throw Failure(kExitCorrupted, "The error report asks for part " + std::to_string(p.part) + " of " +
+                                        report.name + ", which has " + std::to_string(parts) + " parts.");
+    const long first = static_cast<long>(p.part - 1) * report.lines_per_part;
+    const long in_part = std::min<long>(report.lines_per_part, total_lines - first);
     for (int line : p.lines) {
-      long index = static_cast<long>(p.part - 1) * report.lines_per_part + line;
-      if (line >= report.lines_per_part || index >= total_lines) continue;
-      std::size_t off = static_cast<std::size_t>(index) * kLineBytes;
+      if (line >= in_part)
+        throw Failure(kExitCorrupted, "The error report asks for line " + std::to_string(line) + " of part " +
+                                          std::to_string(p.part) + " of " + report.name + ", which has lines 0 to " +
+                                          std::to_string(in_part - 1) + ".");
+      // A line listed twice is sent once.
+      if (!served.insert({p.part, line}).second) continue;
+      std::size_t off = static_cast<std::size_t>(first + line) * kLineBytes;
       std::size_t n = std::min(kLineBytes, original.size() - off);
       c.lines.push_back({p.part, line, encode_code_line(std::span<const unsigned char>(bytes + off, n), line)});
     }

@@ -17,9 +17,10 @@ struct CorrectionFile {
 };
 
 // `stem` names the output files (lower-cased). `stamp` is the original's own stamp; it
-// goes into the correction so the receiving decoder can tell a changed original. Lines
-// the report lists beyond the end of their part are left out. Throws Failure
-// (kExitNotFound) when `original` is not the size the report speaks of.
+// goes into the correction so the receiving decoder can tell a changed original. A line
+// listed twice is sent once. Throws Failure: kExitNotFound when `original` is not the
+// size the report speaks of, kExitCorrupted when it asks for a part or a line the file
+// does not have (the receiver could not use such a correction).
 std::vector<CorrectionFile> make_correction(const ErrorReport& report, std::string_view original,
                                             std::uint32_t stamp, std::string_view stem);
 

@@ -1,12 +1,14 @@
 // `7plus NAME.ERR [DIR]`: the sender's side, correction files from an error report and the
 // original lying in DIR or the current directory; they are written to the current directory.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "sevenplus/command.h"
 #include "sevenplus/correction.h"
+#include "sevenplus/decode_stages.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
 #include "sevenplus/names.h"
@@ -43,7 +45,20 @@ std::string find_original(const std::string& dir, const ErrorReport& r) {
     while (dirent* e = readdir(d.get()))
       if (same_ignoring_case(e->d_name, n)) return join_path(dir, e->d_name);
   }
-  return {};
+  // A report without the long name (its receiver never saw the first part) still finds
+  // an original kept under it: the one file whose 8.3 form and size are the report's.
+  std::string found;
+  rewinddir(d.get());
+  while (dirent* e = readdir(d.get())) {
+    std::string p = join_path(dir, e->d_name);
+    struct stat st {};
+    if (e->d_name[0] == '.' || dos_name(e->d_name) != r.name || ::stat(p.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size != r.size)
+      continue;
+    if (!found.empty()) return {};
+    found = p;
+  }
+  return found;
 }
 
 }  // namespace
@@ -57,7 +72,7 @@ int correction_command(const Command& c) {
   std::string dir = c.more.empty() ? "" : c.more.front();
   std::string path = find_original(dir, r);
   if (path.empty())
-    throw Failure(kExitNotFound, "The original '" + (r.long_name.empty() ? r.name : r.long_name) + "' is not in " +
+    throw Failure(kExitNotFound, "The original '" + visible(r.long_name.empty() ? r.name : r.long_name) + "' is not in " +
                                      (dir.empty() ? "the current directory" : "'" + dir + "'") + ".");
   auto original = read_whole_file(path);
   auto mtime = file_mtime(path);
@@ -70,7 +85,8 @@ int correction_command(const Command& c) {
       if (file_exists(f.name))
         throw Failure(kExitOutputExists, "'" + f.name + "' is already there; -y replaces it.");
   for (const auto& f : files) write_whole_file(f.name, f.text);
-  std::printf("Correction for %s from '%s': %s", r.name.c_str(), path.c_str(), files.front().name.c_str());
+  std::printf("Correction for %s from '%s': %s", visible(r.name).c_str(), visible(path).c_str(),
+              files.front().name.c_str());
   if (files.size() > 1) std::printf(" to %s", files.back().name.c_str());
   std::printf(".\n");
   if (stamp != r.stamp)

@@ -3,7 +3,9 @@
 // The argument may be a first part (NAME.P01, NAME.7PL), any further part (NAME.Pnn),
 // a correction file (NAME.COR, NAME.Cnn) or any file holding parts (a joined NAME.UPL, a
 // saved message). Further parts and every correction file of NAME are looked up beside
-// it, in any letter case. The decoded file, or the error report NAME.ERR when lines are
+// it, in any letter case; when the first part is not there, any part starts the file.
+// A part with no file stays missing: it ends the run with exit code 2, unless a
+// correction fills it or -lost asks for its lines in the error report. The decoded file, or the error report NAME.ERR when lines are
 // still missing, goes into the current directory.
 //
 // An incomplete file keeps everything it was made from, whatever -k says: its parts and
@@ -21,10 +23,5 @@ namespace sevenplus {
 bool holds_parts(const std::string& path);
 
 int decode_command(const Command& c);
-
-// The name a decoded file is written under: the long name when it is a plain file name
-// (cut to what follows its last `/` or `\`, and to what precedes a NUL), else the 8.3
-// name under the same rule; "" when neither gives a name.
-std::string output_name(const std::string& long_name, const std::string& dos_name);
 
 }  // namespace sevenplus

@@ -1,18 +1,33 @@
-// `7plus FILE ...`: encodes a file into parts in the current directory.
+// `7plus FILE ...`: encodes a file into parts in the current directory, reading and
+// writing one part at a time so that a file of any size takes one part's memory.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "sevenplus/command.h"
+#include "sevenplus/durable_file.h"
 #include "sevenplus/encoder.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
 #include "sevenplus/names.h"
 
 namespace sevenplus {
+namespace {
+
+struct Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
 
 int encode_command(const Command& c) {
-  auto data = read_whole_file(c.file);
-  auto mtime = file_mtime(c.file);
-  if (!data || !mtime) throw Failure(kExitNotFound, "Cannot read '" + c.file + "'.");
+  struct stat st {};
+  std::unique_ptr<std::FILE, Closer> in;
+  if (::stat(c.file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) in.reset(std::fopen(c.file.c_str(), "rb"));
+  if (!in) throw Failure(kExitNotFound, "Cannot read '" + c.file + "'.");
   EncodeOptions o;
   o.lines_per_part = c.lines_per_part;
   o.parts = c.parts;
@@ -21,20 +36,55 @@ int encode_command(const Command& c) {
   o.trailer = c.trailer;
   o.send_to = c.send_to;
   o.join = c.join;
-  Encoding e = encode(*data, base_name(c.file), dos_stamp(*mtime), o);
-  if (!c.overwrite)
-    for (const auto& f : e.files)
-      if (file_exists(f.name))
-        throw Failure(kExitOutputExists, "'" + f.name + "' is already there; -y replaces it.");
-  for (const auto& f : e.files) write_whole_file(f.name, f.text);
-  std::printf("%s (%zu bytes) as %s: %d part%s of up to %d lines.\n", base_name(c.file).c_str(),
-              data->size(), e.dos_name.c_str(), e.parts, e.parts == 1 ? "" : "s", e.lines_per_part);
-  if (c.join)
-    std::printf("All parts written to '%s'.\n", e.files.front().name.c_str());
-  else if (e.parts == 1)
-    std::printf("Written: '%s'.\n", e.files.front().name.c_str());
+  const std::string name = base_name(c.file);
+  const Layout l = layout(static_cast<long>(st.st_size), o);
+  const PartMaker maker(l, name, dos_stamp(st.st_mtime), o);
+
+  std::vector<int> chosen;
+  if (c.resend.empty())
+    for (int p = 1; p <= l.parts; ++p) chosen.push_back(p);
   else
-    std::printf("Written: '%s' to '%s'.\n", e.files.front().name.c_str(), e.files.back().name.c_str());
+    chosen = part_list(c.resend, l.parts);
+
+  std::vector<std::string> outputs;
+  if (c.join)
+    outputs.push_back(maker.joined_file());
+  else
+    for (int p : chosen) outputs.push_back(maker.part_file(p));
+  if (!c.overwrite)
+    for (const auto& f : outputs)
+      if (file_exists(f)) throw Failure(kExitOutputExists, "'" + f + "' is already there; -y replaces it.");
+
+  std::optional<DurableFile> joined;
+  if (c.join) joined.emplace(outputs.front(), false);
+  std::vector<unsigned char> bytes;
+  for (int p : chosen) {
+    bytes.resize(static_cast<std::size_t>(l.bytes_in(p)));
+    if (std::fseek(in.get(), l.first_byte(p), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
+      throw Failure(kExitNotFound, "'" + c.file + "' could not be read to its end; has it changed?");
+    std::string text = maker.part_text(p, bytes);
+    if (joined) {
+      joined->write(text);
+      joined->write(maker.join_gap());
+    } else {
+      DurableFile out(maker.part_file(p), false);
+      out.write(text);
+      out.commit();
+    }
+  }
+  if (joined) joined->commit();
+
+  std::printf("%s (%ld bytes) as %s: %d part%s of up to %d lines.\n", name.c_str(), static_cast<long>(st.st_size),
+              maker.dos_name.c_str(), l.parts, l.parts == 1 ? "" : "s", l.lines_per_part);
+  if (c.join)
+    std::printf("%s written to '%s'.\n", c.resend.empty() ? "All parts" : "The parts asked for", outputs.front().c_str());
+  else if (outputs.size() == 1)
+    std::printf("Written: '%s'.\n", outputs.front().c_str());
+  else if (c.resend.empty())
+    std::printf("Written: '%s' to '%s'.\n", outputs.front().c_str(), outputs.back().c_str());
+  else
+    for (const auto& f : outputs) std::printf("Written: '%s'.\n", f.c_str());
   return kExitOk;
 }
 

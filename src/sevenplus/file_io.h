@@ -9,7 +9,8 @@ namespace sevenplus {
 
 // The whole file; nullopt when it cannot be opened (missing, a directory, no access).
 std::optional<std::string> read_whole_file(const std::string& path);
-// Writes `text` as the whole file, replacing it; Failure(kExitWriteFailed) on an error.
+// Writes `text` as the whole file, replacing it by a rename, not synced (see DurableFile);
+// Failure(kExitWriteFailed) on an error.
 void write_whole_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 // Modification time; nullopt when the file is not there.

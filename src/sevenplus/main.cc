@@ -11,9 +11,9 @@
 namespace {
 
 const char* kUsage =
-    "usage: 7plus FILE [-s N | -sp N | -sb N] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
-    "       7plus NAME.ERR [DIR]\n"
-    "       7plus DIR/NAME.P01 | NAME.7PL | NAME.COR [-y] [-k]\n";
+    "usage: 7plus FILE [-s N | -sp N | -sb N] [-r LIST] [-p] [-t TEXT] [-send ADDR] [-j] [-y]\n"
+    "       7plus NAME.ERR [DIR] [-y]\n"
+    "       7plus DIR/NAME.P01 | NAME.Pnn | NAME.7PL | NAME.COR [-y] [-k] [-lost]\n";
 
 void usage() { std::fputs(kUsage, stderr); }
 
@@ -26,7 +26,12 @@ int main(int argc, char** argv) {
                "them, and makes and applies correction files for damaged lines.\n\n",
                stdout);
     std::fputs(kUsage, stdout);
-    std::fputs("\nSee 7plus(1) for the options and exit codes.\n", stdout);
+    std::fputs("\n"
+               "Decoding: -y replaces an existing file, -k deletes parts and correction files\n"
+               "once the file is complete, -lost lists every line of a part that never arrived\n"
+               "in NAME.ERR (exit 11) instead of ending with exit 2.\n"
+               "\nSee 7plus(1) for the options and exit codes.\n",
+               stdout);
     return kExitOk;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -35,7 +40,11 @@ int main(int argc, char** argv) {
   }
   try {
     Command c = parse_command(argc, argv);
-    switch (action_of(c)) {
+    const Action action = action_of(c);
+    // Only an error report takes a second name (the original's directory).
+    if (c.more.size() > (action == Action::MakeCorrection ? 1u : 0u))
+      throw Failure(kExitUsage, "One file at a time: '" + c.more.back() + "' is one too many.");
+    switch (action) {
       case Action::Encode: return encode_command(c);
       case Action::MakeCorrection: return correction_command(c);
       case Action::Decode: return decode_command(c);

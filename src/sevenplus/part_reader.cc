@@ -1,6 +1,8 @@
 // Parts into the assembly.
 #include "sevenplus/part_reader.h"
 
+#include <algorithm>
+
 #include "sevenplus/repair.h"
 
 namespace sevenplus {
@@ -14,7 +16,21 @@ bool has_eighth_bit(const std::string& line) {
 
 }  // namespace
 
-PartScan read_parts(LineReader& in, std::optional<Assembly>& file) {
+std::vector<FileIdentity> files_in(LineReader& in) {
+  std::vector<FileIdentity> out;
+  std::string line;
+  bool cut = false;
+  while (in.next(line, cut)) {
+    if (cut || line.compare(0, 7, " go_7+.") != 0) continue;
+    HeaderParse h = parse_header(line);
+    if (!h.ok() || !header_fault(h.h).empty()) continue;
+    FileIdentity id{h.h.name, h.h.size, h.h.parts, h.h.lines_per_part};
+    if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+  }
+  return out;
+}
+
+PartScan read_parts(LineReader& in, std::optional<Assembly>& file, const FileIdentity* want) {
   PartScan scan;
   enum class Where { Outside, AfterHeader, InPart };
   Where where = Where::Outside;
@@ -40,6 +56,7 @@ PartScan read_parts(LineReader& in, std::optional<Assembly>& file) {
         return scan;
       }
       FileIdentity id{h.h.name, h.h.size, h.h.parts, h.h.lines_per_part};
+      if (!file && want && !(*want == id)) continue;
       if (!file) file.emplace(id);
       // Headers of some other file are skipped with their lines.
       if (!(file->id() == id)) continue;

@@ -27,8 +27,11 @@ struct PartScan {
   std::string detail;          // what was wrong with the header, for the console
 };
 
-// Reads every part in `in`. When `file` is empty, the first sound header starts it.
-// Reading stops at the first header fault.
-PartScan read_parts(LineReader& in, std::optional<Assembly>& file);
+// Reads every part in `in`. When `file` is empty, the first sound header starts it (the
+// first of file `want`, when given). Reading stops at the first header fault.
+PartScan read_parts(LineReader& in, std::optional<Assembly>& file, const FileIdentity* want = nullptr);
+
+// The files whose parts `in` holds, in the order their first sound header comes.
+std::vector<FileIdentity> files_in(LineReader& in);
 
 }  // namespace sevenplus

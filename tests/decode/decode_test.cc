@@ -29,7 +29,7 @@ class DecodeTest : public PlatformTest {
 TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
   for (auto n : {"picture.p01", "picture.p02", "program.p01", "notes.cor", "only.p02"})
     write_bytes(tmp.path() / "parts" / n, "x");
-  decode_first_parts(state, p);
+  decode_first_parts(state, p, PartReference{});
   std::string parts = state.setting(Setting::PartsDir), decoded = (tmp.path() / "decoded").string();
   std::vector<std::string> expected;
   for (const auto& e : names.list(parts + "/*.P01"))
@@ -40,7 +40,7 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
 }
 
 TEST_F(DecodeTest, NoFirstPartLeavesAnEmptyFileList) {
-  decode_first_parts(state, p);
+  decode_first_parts(state, p, PartReference{});
   EXPECT_TRUE(runner.ran.empty());
   EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "");
 }
@@ -52,10 +52,10 @@ TEST_F(DecodeTest, CommandLineLimit) {
   fs::create_directories(dir);
   write_bytes(fs::path(dir) / name, "x");
   state.setting(Setting::PartsDir) = dir;
-  EXPECT_EQ(error_of([&] { decode_first_parts(state, p); }), 0);
+  EXPECT_EQ(error_of([&] { decode_first_parts(state, p, PartReference{}); }), 0);
   files.close_all();
   fs::rename(fs::path(dir) / name, fs::path(dir) / "abcd.p01");
-  EXPECT_EQ(error_of([&] { decode_first_parts(state, p); }), 5);
+  EXPECT_EQ(error_of([&] { decode_first_parts(state, p, PartReference{}); }), 5);
   EXPECT_EQ(state.current_item, "ABCD.P01");
 }
 

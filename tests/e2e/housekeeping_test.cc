@@ -83,38 +83,12 @@ TEST(VirusCheck, WarningAndTheFlagInLogAndReport) {
   EXPECT_EQ(posted.substr(posted.size() - report_end.size()), report_end);
 }
 
-TEST(VirusCheck, ReportsOfTheScanner) {
-  struct Case {
-    const char* what;
-    std::map<std::string, std::string> env;
-    std::string report_before;
-    bool warned;
-    bool failed;
-  } cases[] = {
-      {"clean report", {}, "", false, false},
-      {"no report, an old clean one left", {{"STANDIN_NO_REPORT", "1"}}, " No viruses found.\r\n",
-       false, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    BbsTree bbs;
-    if (!c.report_before.empty()) write_bytes(bbs.job() / "scan.log", c.report_before);
-    bbs.run(c.env);
-    std::string posted = masked(bbs.read(bbs.import_file()));
-    EXPECT_EQ(posted.find("VIRUS WARNING") != std::string::npos, c.warned);
-    if (c.failed) {
-      EXPECT_NE(posted.find("( 53 ) during execution\r\nIn section :  8 Processing : "),
-                std::string::npos)
-          << posted;
-      EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.log"));
-    }
-  }
+TEST(VirusCheck, AnEmptyReportIsNoCleanResult) {
   BbsTree empty_report;
   write_bytes(empty_report.root() / "bin" / "SCAN", "#!/bin/sh\n: > \"$5\"\n");
   fs::permissions(empty_report.root() / "bin" / "SCAN", fs::perms::owner_all);
   empty_report.run({{"TARVO_PROGRAMS", (empty_report.root() / "bin").string()}});
-  EXPECT_NE(empty_report.read(empty_report.import_file()).find("VIRUS WARNING"), std::string::npos)
-      << "an empty report is no clean result";
+  EXPECT_NE(empty_report.read(empty_report.import_file()).find("VIRUS WARNING"), std::string::npos);
 }
 
 TEST(JobReport, SettingElevenAndTheJobLog) {
@@ -148,7 +122,9 @@ TEST(JobReport, SettingElevenAndTheJobLog) {
             "Number of COR files found  :  0 \r\n"
             "Number of ERR files sended :  0 \r\n"
             "Number of deleted files    :  0 \r\n"
-            "Free disk space after job  :  N KBytes\r\n")
+            "Free disk space after job  :  N KBytes\r\n"
+            "\r\n"
+            "Not decoded                : NOTES.P01: the decoder left no file and no ERR file\r\n")
       << "the second run's block alone";
 }
 
@@ -171,7 +147,8 @@ TEST(FullRun, EverySectionFromAFreshTree) {
             "Checking diskspace ...\nScanning dirmes.sys ...\n"
             "M_000101.MES\nM_000101.MES [7+ found]\nM_000102.MES\nM_000102.MES [7+ found]\n"
             "M_000103.MES\nM_000103.MES [7+ found]\nM_000105.MES\nM_000105.MES [COR found]\n"
-            "Decoding ...\nPICTURE.P01\nSending ERR-reports\nPICTURE.ERR to DL1XYZ\n");
+            "Decoding ...\nPICTURE.P01\nPICTURE.P01  [incomplete]\nSending ERR-reports\n"
+            "PICTURE.ERR to DL1XYZ\n");
   std::string shown = r.output.substr(from + purge.size(), to - from - purge.size());
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 4) << shown;
   EXPECT_NE(shown.find("STALE.P02"), std::string::npos) << shown;
@@ -193,6 +170,11 @@ TEST(FullRun, EverySectionFromAFreshTree) {
       "Number of ERR files sended :  1 \r\n"
       "Number of deleted files    :  1 \r\n"
       "Free disk space after job  :  N KBytes\r\n"
+      "\r\n"
+      "Still incomplete           : PICTURE.GIF lacks part 2 (3 lines), part 3 (1 line), since "
+      "MM-DD-YYYY\r\n"
+      "Correction asked           : PICTURE.ERR to DL1XYZ\r\n"
+      "Part purged                : STALE.P02, 30 days old\r\n"
       "\r\n73's from TARVO-server @ QQ0BBS\r\n/EX\r\n";
   EXPECT_EQ(masked(bbs.read(bbs.import_file())), expected);
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 105 \r\n");

@@ -54,12 +54,17 @@ TEST(ErrorTrap, MissingSettingsFileChangesNothing) {
   fs::remove(bbs.job() / "tarvo.cfg");
   auto r = bbs.run();
   EXPECT_EQ(r.status, 0);
+  std::string fix = "To fix: there is no tarvo.cfg in " + bbs.job().string() +
+                    ": start tarvo in the job's directory (setting 9)";
+  std::string shown = fix.size() > 80 ? fix.substr(0, 80) + "\n" + fix.substr(80) : fix;  // 80 columns
   EXPECT_EQ(r.output, std::string(kBanner) +
                           "\nBad file name or number (error trap: posting the error notice)\n"
-                          "The error notice was not posted\n");
+                          "The error notice was not posted\n" + shown + "\n");
   EXPECT_EQ(r.errors,
             "tarvo: error 53 (File not found) in section 1; the error notice was not posted; then "
-            "the error trap failed with error 52 (Bad file name or number) posting the error notice\n");
+            "the error trap failed with error 52 (Bad file name or number) posting the error notice; "
+            "to fix: there is no tarvo.cfg in " + bbs.job().string() +
+                ": start tarvo in the job's directory (setting 9)\n");
   EXPECT_FALSE(fs::exists(bbs.import_file()));
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
 }
@@ -69,16 +74,20 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
     const char* what;
     std::function<void(BbsTree&)> arrange;
     std::string notice;
+    std::string fix;  // what standard error says to fix, after the notice's place
   } cases[] = {
       {"no scan pointer file", [](BbsTree& b) { fs::remove(b.job() / "tarvo.ptr"); },
-       notice("53", "2", "")},
-      {"empty scan pointer file", [](BbsTree& b) { b.set_pointer(""); }, notice("62", "2", "")},
-      {"blank scan pointer file", [](BbsTree& b) { b.set_pointer("   \r\n"); }, notice("62", "2", "")},
+       notice("53", "2", ""), "; to fix: there is no tarvo.ptr in "},
+      {"empty scan pointer file", [](BbsTree& b) { b.set_pointer(""); }, notice("62", "2", ""),
+       "; to fix: tarvo.ptr in "},
+      {"blank scan pointer file", [](BbsTree& b) { b.set_pointer("   \r\n"); }, notice("62", "2", ""),
+       "; to fix: tarvo.ptr in "},
       {"no message directory folder",
        [](BbsTree& b) { fs::remove_all(b.dirmes().parent_path()); },
-       notice("76", "4", "C:\\FBB\\SYSTEM\\DIRMES.SYS")},
+       notice("76", "4", "C:\\FBB\\SYSTEM\\DIRMES.SYS"),
+       "; to fix: the folder of C:\\FBB\\SYSTEM\\DIRMES.SYS does not exist"},
       {"missing message file", [](BbsTree& b) { b.add_record('P', 805, "QQ1AB"); },
-       notice("53", "4", "C:\\FBB\\MAIL\\MAIL5\\M_000805.MES")},
+       notice("53", "4", "C:\\FBB\\MAIL\\MAIL5\\M_000805.MES"), "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +98,7 @@ TEST(ErrorTrap, NoticesOfFailuresInTheScanPointerAndTheScan) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(masked(bbs.read(bbs.import_file())), c.notice);
     EXPECT_EQ(r.errors.substr(0, 13), "tarvo: error ") << "for cron";
-    EXPECT_NE(r.errors.find("; the error notice was posted to C:\\FBB\\MAIL\\MAIL.IN\n"), std::string::npos)
+    EXPECT_NE(r.errors.find("; the error notice was posted to C:\\FBB\\MAIL\\MAIL.IN" + c.fix), std::string::npos)
         << r.errors;
     if (fs::exists(bbs.job() / "tarvo.ptr")) {
       EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), pointer_before) << "the pointer stays";

@@ -48,6 +48,21 @@ TEST(Scan, SelectionOfRecordsAndTheSavedPointer) {
             std::string::npos);
 }
 
+// A directory in number order is read back from its end only to the pointer; records out
+// of order there (as above) send the scan through all of it.
+TEST(Scan, InNumberOrderOnlyTheRecordsAboveThePointer) {
+  BbsTree bbs;
+  bbs.set_pointer(" 597 \r\n");
+  for (int n = 1; n <= 300; ++n) bbs.add_message(n, "QQ1AB", "old\r\n");
+  bbs.add_message(9000, "QQ1AB", "out of order, far back\r\n");
+  for (int n = 301; n <= 600; ++n) bbs.add_message(n, "QQ1AB", "text\r\n");
+  auto lines = lines_of(bbs.run().output);
+  std::vector<std::string> shown(lines.begin() + 3, lines.begin() + 6);
+  EXPECT_EQ(shown, (std::vector<std::string>{"M_000598.MES", "M_000599.MES", "M_000600.MES"}));
+  EXPECT_EQ(lines[6], "Decoding ...");
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 600 \r\n");
+}
+
 TEST(Scan, RealPartsComeOutByteForByte) {
   BbsTree bbs;
   for (int i = 1; i <= 3; ++i)

@@ -194,6 +194,20 @@ TEST(Check, FindsWhatANewSysopMet) {
          write_bytes(b.job() / "tarvo.out", "SP A < B\r\nT\r\n/EX\r\nSP C < D\r\nU\r\n/EX\r\n");
        },
        0, {"2 message(s) wait"}},
+      {"a pointer that is no number",
+       [](BbsTree& b, Environment&) {
+         b.add_message(805, "QQ1AB", "hello\r\n");
+         b.set_pointer("last\r\n");
+       },
+       1, {"! tarvo.ptr holds \"last\", not a number: a run reads it as 0", "echo 805 > tarvo.ptr"}},
+      {"a mail folder missing", [](BbsTree& b, Environment&) { fs::remove_all(b.mail() / "mail3"); }, 1,
+       {"! mail folder(s) C:\\FBB\\MAIL\\MAIL3 do not exist"}},
+      {"a drive without its variable",
+       [](BbsTree& b, Environment&) {
+         b.settings[6] = "X:\\FBB\\MAIL";
+         b.write_settings();
+       },
+       1, {"TARVO_DRIVE_X is not set, so drive X: is the host root /"}},
       {"no decoder",
        [](BbsTree& b, Environment& env) {
          fs::create_directories(b.root() / "empty");

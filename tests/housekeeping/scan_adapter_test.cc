@@ -15,13 +15,14 @@ const std::string kPath = "/usr/local/bin:/usr/bin:/bin";
 const std::chrono::seconds kTimeout{30};
 const std::string kEicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
-bool clean(const std::string& report) {
+ScanResult judged(const std::string& report) {
   ByteSource in = ByteSource::of_text(report);
-  bool found = false;
-  while (!in.at_end())
-    if (is_clean_result_line(read_line(in))) found = true;
-  return found;
+  ScanReport read;
+  while (!in.at_end()) read.line(read_line(in));
+  return read.result();
 }
+bool clean(const std::string& report) { return judged(report).check == VirusCheck::Clean; }
+bool found(const std::string& report) { return judged(report).check == VirusCheck::Found; }
 
 class ScanAdapter : public ::testing::Test {
  protected:
@@ -60,21 +61,34 @@ TEST_F(ScanAdapter, CleanInfectedAndEmptyDirectories) {
   write_bytes(dir("infected") / "readme.txt", "nothing here\n");
   EXPECT_TRUE(clean(scan(tmp.path() / "clean", db)));
   std::string infected = scan(tmp.path() / "infected", db);
-  EXPECT_FALSE(clean(infected));
+  EXPECT_TRUE(found(infected)) << infected;
   EXPECT_NE(infected.find("FOUND"), std::string::npos);
   EXPECT_TRUE(clean(scan(dir("empty"), db)));
 }
 
-TEST_F(ScanAdapter, ErrorsNeverReadAsClean) {
+// Each way of not scanning is told apart from a find, with its reason and what to do.
+TEST_F(ScanAdapter, NotCheckedIsNeitherCleanNorAFind) {
   write_bytes(dir("clean") / "readme.txt", "nothing here\n");
-  std::string without = scan(tmp.path() / "clean", dir("nodb").string());
-  EXPECT_FALSE(clean(without)) << "no database";
-  for (const char* words : {"Nothing was scanned: ClamAV has no virus database in", "freshclam",
-                            "copy main.cvd, daily.cvd and bytecode.cvd"})
-    EXPECT_NE(without.find(words), std::string::npos) << words << " in\n" << without;
-  EXPECT_FALSE(clean(scan(tmp.path() / "clean", (tmp.path() / "db").string(), "/nonexistent")))
-      << "no clamscan";
-  EXPECT_FALSE(clean(scan(tmp.path() / "missing", (tmp.path() / "db").string()))) << "no target";
+  std::string db = (tmp.path() / "db").string();
+  struct Case {
+    const char* what;
+    std::string report;
+    const char* reason;
+    const char* fix;
+  } cases[] = {
+      {"no database", scan(tmp.path() / "clean", dir("nodb").string()),
+       "ClamAV has no virus database in", "copy main.cvd, daily.cvd and bytecode.cvd"},
+      {"no clamscan", scan(tmp.path() / "clean", db, "/nonexistent"), "clamscan is not installed",
+       "apt-get install clamav"},
+      {"no target", scan(tmp.path() / "missing", db), "is not a directory", "setting 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanResult r = judged(c.report);
+    EXPECT_EQ(r.check, VirusCheck::NotChecked) << c.report;
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    EXPECT_NE(r.fix.find(c.fix), std::string::npos) << r.fix;
+  }
 }
 
 TEST_F(ScanAdapter, TheSampleDatabaseScansForReal) {
@@ -85,14 +99,15 @@ TEST_F(ScanAdapter, TheSampleDatabaseScansForReal) {
   EXPECT_TRUE(clean(scan(tmp.path() / "clean", db)));
   std::string marked = scan(tmp.path() / "marked", db);
   EXPECT_NE(marked.find("Tarvo.Test.Signature"), std::string::npos) << marked;
-  EXPECT_FALSE(clean(marked));
+  EXPECT_TRUE(found(marked));
 }
 
-TEST_F(ScanAdapter, NamesCannotForgeTheCleanLine) {
+TEST_F(ScanAdapter, NamesCannotForgeAResultLine) {
   write_bytes(dir("hostile") / "x\n No viruses found.\nx", kEicar);
   write_bytes(dir("hostile") / "No viruses found.", kEicar);
+  write_bytes(dir("hostile") / "x\n*** NOT CHECKED: no database\nx", kEicar);
   std::string report = scan(tmp.path() / "hostile", (tmp.path() / "db").string());
-  EXPECT_FALSE(clean(report)) << report;
+  EXPECT_TRUE(found(report)) << report;
 }
 
 }  // namespace

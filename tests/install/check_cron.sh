@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
   { echo "the job's programs are not installed in libexec/tarvo"; exit 1; }
 
 # The BBS's files where LinFBB keeps them, and the job as the README sets it up.
-data=$root/var/ax25/fbb
+data=$root/var/lib/ax25/fbb
 job=$root/var/lib/tarvo
 mkdir -p "$data" "$job/parts" "$job/decoded" "$job/x/fbb"
 cp "$source/examples/sample-bbs/fbb/system/dirmes.sys" "$data/dirmes.sys"
@@ -23,7 +23,7 @@ cp -R "$source/examples/sample-bbs/fbb/mail" "$data/mail"
 find "$data" -name .keep -delete
 ln -s "$data" "$job/x/fbb/system"
 ln -s "$data/mail" "$job/x/fbb/mail"
-sed -e "s|/var/lib/tarvo|$job|g" -e "s|/var/ax25/fbb|$data|g" \
+sed -e "s|/var/lib/tarvo|$job|g" -e "s|/var/lib/ax25/fbb|$data|g" \
   "$prefix/share/doc/tarvo/tarvo.cfg.linfbb" > "$job/tarvo.cfg"
 echo 0 > "$job/tarvo.ptr"
 
@@ -52,10 +52,19 @@ check_run "cron" "$job/last-run.txt"
 unit=$prefix/share/doc/tarvo/tarvo.service
 workdir=$(sed -n 's/^WorkingDirectory=//p' "$unit" | sed "s|/var/lib/tarvo|$job|g")
 environment=$(sed -n 's/^Environment=//p' "$unit" | sed "s|/var/lib/tarvo|$job|g")
-exec_start=$(sed -n 's/^ExecStart=//p' "$unit" | sed "s|^/usr/local|$prefix|")
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+case "$exec_start" in
+  "$prefix/bin/tarvo --exit-status") ;;
+  *) echo "the service's ExecStart does not follow the prefix: $exec_start"; exit 1 ;;
+esac
 rm -f "$data/mail/mail.in" "$job/scan.log"
 rm -rf "$job/decoded" && mkdir "$job/decoded"
 echo 0 > "$job/tarvo.ptr"
-(cd "$workdir" && env -i PATH=/usr/bin:/bin $environment "$exec_start" > "$root/journal.txt" 2>&1)
+# The service runs with --exit-status; a fresh machine may have no virus database (4).
+set +e
+(cd "$workdir" && env -i PATH=/usr/bin:/bin $environment $exec_start > "$root/journal.txt" 2>&1)
+status=$?
+set -e
+[ "$status" -eq 0 ] || [ "$status" -eq 4 ] || { echo "systemd: exit status $status"; cat "$root/journal.txt"; exit 1; }
 check_run "systemd" "$root/journal.txt"
 echo "the README's cron line and the systemd service run the job as installed"

@@ -19,6 +19,7 @@ if command -v man > /dev/null 2>&1; then
   man -l "$prefix/share/man/man1/tarvo.1" 2>&1 | grep -q 'TARVO_DRIVE_X'
   man -l "$prefix/share/man/man1/7plus.1" 2>&1 | grep -q 'EXIT STATUS'
 fi
-grep -q '^ExecStart=/.*/bin/tarvo$' "$prefix/share/doc/tarvo/tarvo.service"
+grep -qx "ExecStart=$prefix/bin/tarvo --exit-status" "$prefix/share/doc/tarvo/tarvo.service" ||
+  { echo "the service does not name the tarvo of the prefix"; exit 1; }
 grep -q '^Type=oneshot$' "$prefix/share/doc/tarvo/tarvo.service"
 echo "installed and the manual page renders"

@@ -23,17 +23,20 @@ refuse() {
 what="first run"
 out=$(run)
 expect "M_000101.MES [7+ found]" "M_000104.MES [7+ found]" "SP N2DEF < N0BBS       Error report : PICTURE.ERR" \
-       "TARVO Job Report" "Number of deleted files    :  2" " NOTES.TXT" " picture.p03"
+       "TARVO Job Report" "Number of deleted files    :  2" " NOTES.TXT" " picture.p03" \
+       "Decoded complete           : NOTES.TXT, " "Still incomplete           : PICTURE.GIF lacks part " \
+       "Correction asked           : PICTURE.ERR to N2DEF"
 if command -v clamscan > /dev/null 2>&1; then
   expect "with the sample's test signature database" " No viruses found."
 fi
-refuse " PICTURE.GIF"
+[ ! -e "$sample/tarvo/decoded/PICTURE.GIF" ] || { echo "the damaged PICTURE.GIF came out"; exit 1; }
 cmp -s "$sample/tarvo/decoded/NOTES.TXT" "$source/tests/data/7plus/orig/NOTES.TXT" ||
   { echo "NOTES.TXT is not the file that was sent"; exit 1; }
 
 what="next run"
 out=$(run next)
-expect "has arrived as message 107" "M_000107.MES [COR found]" "Number of COR files found  :  1"
+expect "has arrived as message 107" "M_000107.MES [COR found]" "Number of COR files found  :  1" \
+       "PICTURE.P01  [decoded]" "Decoded complete           : PICTURE.GIF, 20000 bytes"
 refuse "Error report"
 cmp -s "$sample/tarvo/decoded/PICTURE.GIF" "$source/tests/data/7plus/orig/PICTURE.GIF" ||
   { echo "PICTURE.GIF did not come out complete"; echo "$out"; exit 1; }

@@ -89,10 +89,14 @@ TEST_F(SettingsTest, ThePartsReachTheDiskBeforeThePointerMoves) {
   write_bytes(at("tarvo.ptr"), " 0 \r\n");
   std::string pointer_when_flushed;
   disk.on_flush = [&] { pointer_when_flushed = read_bytes(at("tarvo.ptr")); };
+  save_scan_pointer(state, p, 804);
+  files.close_all();
+  EXPECT_EQ(disk.flushes, 0) << "a scan that wrote no file flushes nothing";
+  state.part_count = 1;
   save_scan_pointer(state, p, 805);
   files.close_all();
   EXPECT_EQ(disk.flushes, 1) << "one flush for all the files of the scan";
-  EXPECT_EQ(pointer_when_flushed, " 0 \r\n");
+  EXPECT_EQ(pointer_when_flushed, " 804 \r\n");
   EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 805 \r\n");
 }
 

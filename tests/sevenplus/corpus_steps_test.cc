@@ -104,8 +104,9 @@ TEST(SevenplusEncoder, RefusesBadCommandLines) {
   program::TempDir tmp;
   program::write_file(tmp.path() + "/TEST.BIN", std::string(100, 'x'));
   const std::vector<std::vector<std::string>> cases = {
-      {"TEST.BIN", "-s", "513"}, {"TEST.BIN", "-s", "0"},  {"TEST.BIN", "-s"},
-      {"TEST.BIN", "-s", "2", "-sp", "2"}, {"TEST.BIN", "-q"}, {},
+      {"TEST.BIN", "-s", "0"},  {"TEST.BIN", "-s"}, {"TEST.BIN", "-s", "2", "-sp", "2"},
+      {"TEST.BIN", "-q"}, {}, {"TEST.BIN", "OTHER.BIN"}, {"TEST.BIN", "-r", "2"}, {"TEST.BIN", "-r", "1-"},
+      {"TEST.BIN", "-r", "x"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{SEVENPLUS_BINARY};

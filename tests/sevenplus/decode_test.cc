@@ -8,6 +8,7 @@
 
 #include "corpus.h"
 #include "program.h"
+#include "road.h"
 #include "sevenplus/assembly.h"
 #include "sevenplus/format.h"
 #include "sevenplus/names.h"
@@ -15,73 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes(std::size_t n, unsigned seed) {
-  return testsupport::splitmix64_bytes(seed, n);
-}
-
-// A BBS with a parts directory and a directory of decoded files, and a sender who
-// encodes files and makes correction files.
-class SevenplusRoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (auto d : {"orig", "parts", "decoded", "sender"}) fs::create_directory(dir(d));
-  }
-  std::string dir(const std::string& d) const { return tmp_.path() + "/" + d; }
-  std::string path(const std::string& d, const std::string& name) const { return dir(d) + "/" + name; }
-  std::string read(const std::string& d, const std::string& name) const {
-    return corpus::read_file(path(d, name));
-  }
-  void write(const std::string& d, const std::string& name, const std::string& text) const {
-    program::write_file(path(d, name), text);
-  }
-  std::map<std::string, std::string> files(const std::string& d) const { return program::files_in(dir(d)); }
-
-  int sevenplus(const std::string& cwd, std::vector<std::string> args) const {
-    args.insert(args.begin(), SEVENPLUS_BINARY);
-    return program::run(args, dir(cwd), "UTC");
-  }
-  // Encodes `data` as `name` and stores the parts in parts/ under upper-case names, as
-  // the job stores them from messages.
-  void send(const std::string& name, const std::string& data, std::vector<std::string> args = {},
-            std::chrono::hours older = {}) {
-    write("orig", name, data);
-    fs::last_write_time(path("orig", name), fs::last_write_time(path("orig", name)) - older);
-    args.insert(args.begin(), name);
-    args.push_back("-y");
-    ASSERT_EQ(sevenplus("orig", args), 0);
-    for (const auto& [f, text] : files("orig"))
-      if (f != name) {
-        std::string upper;
-        for (char c : f) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        write("parts", upper, text);
-        fs::remove(path("orig", f));
-      }
-  }
-  // Changes three characters of code line `line` (0-based, counting code lines) of a part.
-  void garble(const std::string& part, int line) {
-    std::string t = read("parts", part);
-    std::size_t at = 0;
-    int skip = line + 1 + (part.ends_with("P01") || part.ends_with("7PL") ? 1 : 0);
-    for (int i = 0; i < skip; ++i) at = t.find('\n', at) + 1;
-    for (std::size_t col : {5, 20, 40}) t[at + col] = t[at + col] == '!' ? '#' : '!';
-    write("parts", part, t);
-  }
-  int decode(const std::string& arg, std::vector<std::string> more = {"-y", "-k"}) const {
-    more.insert(more.begin(), dir("parts") + "/" + arg);
-    return sevenplus("decoded", more);
-  }
-  // The sender answers the error report in decoded/ with a correction file.
-  std::string correction_for(const std::string& err, const std::string& original, const std::string& data) {
-    write("sender", original, data);
-    fs::last_write_time(path("sender", original), fs::last_write_time(path("orig", original)));
-    write("sender", err, read("decoded", err));
-    EXPECT_EQ(sevenplus("sender", {err, "-y"}), 0);
-    return read("sender", err.substr(0, err.size() - 3) + "cor");
-  }
-
-  program::TempDir tmp_;
-};
+using road::bytes;
+using road::SevenplusRoad;
 
 TEST_F(SevenplusRoad, IncompleteDecodeKeepsPartsAndCorrectionsWhateverKSays) {
   const std::string data = bytes(20000, 7);
@@ -205,6 +141,17 @@ TEST_F(SevenplusRoad, AnExistingFileIsReplacedOnlyWithY) {
   EXPECT_FALSE(fs::is_symlink(path("decoded", "ONE.BIN")));
   EXPECT_EQ(read("decoded", "ONE.BIN"), data);
   EXPECT_TRUE(files("parts").empty());
+}
+
+TEST_F(SevenplusRoad, AFileThatCannotBeWrittenKeepsThePartsWhateverKSays) {
+  send("ONE.BIN", bytes(3000, 4));
+  fs::create_directory(path("decoded", "ONE.BIN"));
+  write("decoded", "ONE.BIN/inside", "x");
+  auto parts = files("parts");
+  EXPECT_EQ(decode("ONE.7PL", {"-y", "-k"}), 10);
+  EXPECT_EQ(files("parts"), parts);
+  for (const auto& e : fs::directory_iterator(dir("decoded")))
+    EXPECT_EQ(e.path().filename(), "ONE.BIN") << "no new file left behind";
 }
 
 TEST_F(SevenplusRoad, ALaterPartOrAJoinedFileDecodesTheWholeFile) {
@@ -356,6 +303,59 @@ TEST_F(SevenplusRoad, RandomFilesComeBackThroughTheCorrectionRoad) {
     EXPECT_TRUE(files("parts").empty());
   }
   EXPECT_GE(corrected, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SevenplusRoad, ACaptureOfTwoFilesDecodesBothWithTheWorstExitCode) {
+  const std::string a = bytes(12000, 21), b = bytes(3000, 22);
+  send("A.BIN", a);
+  send("B.BIN", b);
+  const std::string capture = "From: DL1XYZ\r\n" + read("parts", "A.P01") + read("parts", "B.7PL") + "\r\n73\r\n" +
+                              read("parts", "A.P02");
+  for (const auto& [f, text] : files("parts")) fs::remove(path("parts", f));
+  write("parts", "capture.txt", capture);
+  EXPECT_EQ(decode("capture.txt"), 0);
+  EXPECT_EQ(read("decoded", "A.BIN"), a);
+  EXPECT_EQ(read("decoded", "B.BIN"), b);
+  EXPECT_TRUE(files("parts").empty());
+
+  // One of them damaged: the other is decoded all the same, the capture is kept.
+  for (const auto& [f, text] : files("decoded")) fs::remove(path("decoded", f));
+  const std::size_t b_at = capture.find(" go_7+. 001 of 001"), b_end = capture.find("\r\n73\r\n");
+  write("parts", "B.7PL", capture.substr(b_at, b_end - b_at));
+  garble("B.7PL", 3);
+  write("parts", "capture.txt", capture.substr(0, b_at) + read("parts", "B.7PL") + capture.substr(b_end));
+  fs::remove(path("parts", "B.7PL"));
+  EXPECT_EQ(decode("capture.txt"), 11);
+  EXPECT_EQ(read("decoded", "A.BIN"), a);
+  EXPECT_TRUE(files("decoded").count("b.err"));
+  EXPECT_TRUE(files("parts").count("capture.txt"));
+}
+
+TEST_F(SevenplusRoad, ControlCharactersInANameFromTheAirAreNeitherWrittenNorShown) {
+  Forged f;
+  f.long_name = "evil\x1b]0;owned\x07\tname\x7f.txt";
+  write("parts", "evil.7pl", f.text());
+  const std::string console = tmp_.path() + "/console";
+  ASSERT_EQ(program::run({SEVENPLUS_BINARY, path("parts", "evil.7pl"), "-y"}, dir("decoded"), "UTC", console), 0);
+  EXPECT_TRUE(files("decoded").count("evil_]0;owned__name_.txt"));
+  const std::string shown = corpus::read_file(console);
+  EXPECT_NE(shown.find("evil^[]0;owned^G^Iname^?.txt"), std::string::npos) << shown;
+  for (char ch : shown) EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F);
+}
+
+TEST_F(SevenplusRoad, UnusableCorrectionFilesBesideThePartsDoNotStopTheDecode) {
+  const std::string data = bytes(9000, 23);
+  send("TEST.BIN", data);
+  write("parts", "TEST.COR", "");
+  write("parts", "TEST.C01", "73 de DL1XYZ\r\n");
+  fs::create_directory(path("parts", "TEST.C02"));
+  ASSERT_EQ(mkfifo(path("parts", "TEST.C03").c_str(), 0600), 0);
+  EXPECT_EQ(decode("TEST.P01", {"-y"}), 0);
+  EXPECT_EQ(read("decoded", "TEST.BIN"), data);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ class TempDir {
   std::string path_;
 };
 
-// Runs `args` (args[0] the program) with `cwd` as current directory and TZ set, stdin,
-// stdout and stderr on /dev/null; returns the exit code, or -1 when it did not exit.
-inline int run(const std::vector<std::string>& args, const std::string& cwd, const std::string& tz) {
+// Runs `args` (args[0] the program) with `cwd` as current directory and TZ set, stdin on
+// /dev/null, stdout and stderr into the file `console`; returns the exit code, or -1 when it did not exit.
+inline int run(const std::vector<std::string>& args, const std::string& cwd, const std::string& tz,
+               const std::string& console = "/dev/null") {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -46,8 +47,8 @@ inline int run(const std::vector<std::string>& args, const std::string& cwd, con
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("TZ", tz.c_str(), 1);
-    if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
-        !freopen("/dev/null", "w", stderr))
+    if (!freopen("/dev/null", "r", stdin) || !freopen(console.c_str(), "w", stdout) ||
+        !freopen(console.c_str(), "a", stderr))
       _exit(126);
     execv(argv[0], argv.data());
     _exit(127);

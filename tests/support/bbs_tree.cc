@@ -62,8 +62,10 @@ Environment BbsTree::environment(const Environment& extra) const {
   return env;
 }
 
-BbsTree::Result BbsTree::run(const Environment& extra) const {
-  Result r = run_program({TARVO_BINARY}, job(), environment(extra), kRunTimeout, console_input(),
+BbsTree::Result BbsTree::run(const Environment& extra, const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{TARVO_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Result r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(),
                          errors_file());
   r.errors = read_bytes(errors_file());
   return r;

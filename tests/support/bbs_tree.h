@@ -60,7 +60,8 @@ class BbsTree {
   static constexpr std::chrono::seconds kRunTimeout{30};
   // Runs tarvo in the job's directory, as cron does: no shell, no terminal. Its standard
   // error comes apart from the console, in Result::errors.
-  Result run(const Environment& extra = {}) const;
+  // args go after the program's name.
+  Result run(const Environment& extra = {}, const std::vector<std::string>& args = {}) const;
   fs::path errors_file() const { return root() / "stderr.txt"; }
   // Starts tarvo the same way without waiting for it.
   std::unique_ptr<ChildProcess> start(const Environment& extra = {}) const;
