@@ -62,6 +62,21 @@ std::string repeat(int count, int code) {
 
 std::string blanks(int count) { return repeat(count, ' '); }
 
+std::string visible(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) {
+      out += '^';
+      out += static_cast<char>(code ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string without_controls(const std::string& text, size_t longest) {
   std::string out;
   for (char c : text) {

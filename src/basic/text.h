@@ -11,6 +11,9 @@ std::string right(const std::string& text, int n);
 std::string middle(const std::string& text, int start, int n);
 std::string trim_leading(const std::string& text);
 std::string trim_trailing(const std::string& text);
+// Control characters (codes 0 to 31 and 127) in the caret form, ESC as ^[ and DEL as ^?:
+// what came from the air is shown, never obeyed by a terminal.
+std::string visible(const std::string& text);
 std::string upper(const std::string& text);
 std::string lower(const std::string& text);
 std::string repeat(int count, int code);

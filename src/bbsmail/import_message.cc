@@ -2,6 +2,7 @@
 #include "bbsmail/import_message.h"
 
 #include "bbsmail/outbox.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 
@@ -21,9 +22,12 @@ Posting post(RunState& state, Platform& p, const Message& message) {
   std::optional<std::string> outbox = outbox_path(state, p);
   if (outbox) {
     try {
-      keep_in_outbox(*outbox, text);
-    } catch (const BasicError&) {
-      outbox.reset();  // the outbox cannot be written: the import file is the one place left
+      keep_in_outbox(state, p, *outbox, text);
+    } catch (const BasicError& e) {
+      // The import file is the one place left; what waits in the outbox stays there.
+      tell_standard_error("the outbox " + *outbox + " cannot be used (error " + std::to_string(e.number()) +
+                          ", " + error_text(e.number()) + "): a message goes straight to the import file");
+      outbox.reset();
     }
   }
   if (!outbox) {

@@ -1,17 +1,66 @@
 // The outbox and the delivery of its messages into the import file under the BBS's lock.
 #include "bbsmail/outbox.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
 #include "bbsmail/import_message.h"
+#include "bbsmail/mail_lock.h"
 #include "dos/file_system.h"
+#include "host/host_probe.h"
 #include "host/lock_file.h"
-#include "host/mail_lock.h"
 #include "host/standard_error.h"
+#include "host/test_pause.h"
 #include "host/whole_append.h"
 #include "host/whole_file.h"
 
 namespace tarvo {
 
 namespace {
+
+constexpr std::string_view kFrameStart = "TARVO-OUT ";
+
+uint32_t crc32_of(const std::string& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string checksum_text(const std::string& message) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", crc32_of(message));
+  return hex;
+}
+
+// The message framed at `at`, and where the next frame would begin; none when there is
+// no whole frame there.
+std::optional<std::string> frame_at(const std::string& bytes, size_t at, size_t& next) {
+  if (bytes.compare(at, kFrameStart.size(), kFrameStart) != 0) return std::nullopt;
+  size_t end = bytes.find("\r\n", at);
+  if (end == std::string::npos || end - at > 40) return std::nullopt;
+  std::string fields = bytes.substr(at + kFrameStart.size(), end - at - kFrameStart.size());
+  size_t blank = fields.find(' ');
+  if (blank == 0 || blank == std::string::npos || blank > 12 || fields.size() != blank + 9) return std::nullopt;
+  std::string length_text = fields.substr(0, blank), checksum = fields.substr(blank + 1);
+  if (length_text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  uint64_t length = std::stoull(length_text);
+  size_t body = end + 2;
+  if (length > bytes.size() - body) return std::nullopt;
+  std::string message = bytes.substr(body, static_cast<size_t>(length));
+  if (checksum_text(message) != checksum) return std::nullopt;
+  next = body + static_cast<size_t>(length);
+  return message;
+}
 
 std::string lock_path_for(const std::string& import_host) {
   return join_host(host_dir_of(import_host), "mail.lck");
@@ -50,15 +99,58 @@ void take(Platform& p, MailLock& lock) {
     p.screen.flush();  // what the job waits on shows while it waits
     p.clock.sleep(1);
   }
+  test_pause("mail-lock-held");
 }
 
 void write_outbox(const std::string& outbox, const std::vector<std::string>& messages) {
   std::string bytes;
-  for (const auto& m : messages) bytes += m;
+  for (const auto& m : messages) bytes += framed(m);
   replace_whole(outbox, bytes);
 }
 
+// Stray bytes are never posted: glued to a message they would readdress it, or file
+// a stranger's text as the job's. They are kept for the sysop to look at.
+std::string set_aside(RunState& state, Platform& p, const std::string& outbox, const std::string& stray) {
+  std::string kept = p.fs.file_path(state.setting(Setting::JobDir) + "\\" + kSetAsideName, false);
+  add_to_file(kept, stray);
+  tell_standard_error("the outbox " + outbox + " held " + std::to_string(stray.size()) +
+                      " byte(s) that are no whole message; they were set aside in " + kept +
+                      ", not posted");
+  return import_text(to_sysop(state, "*** TARVO WARNING : OUTBOX ***",
+                              {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
+                               "Found on " + p.clock.date_text() + " " + p.clock.time_text(),
+                               "The outbox held " + std::to_string(stray.size()) +
+                                   " bytes that were no whole message.",
+                               "They were not posted; they are kept in " + state.setting(Setting::JobDir) +
+                                   "\\" + kSetAsideName + ".",
+                               ""}));
+}
+
 }  // namespace
+
+std::string framed(const std::string& message) {
+  return std::string(kFrameStart) + std::to_string(message.size()) + " " + checksum_text(message) +
+         "\r\n" + message;
+}
+
+OutboxContents parse_outbox(const std::string& bytes) {
+  OutboxContents contents;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t next = 0;
+    if (auto message = frame_at(bytes, at, next)) {
+      contents.messages.push_back(std::move(*message));
+      at = next;
+      continue;
+    }
+    // Up to the next place a frame may begin: a whole message after a torn one is kept.
+    next = bytes.find(kFrameStart, at + 1);
+    if (next == std::string::npos) next = bytes.size();
+    contents.stray.append(bytes, at, next - at);
+    at = next;
+  }
+  return contents;
+}
 
 std::optional<std::string> outbox_path(const RunState& state, Platform& p) {
   if (state.setting(Setting::JobDir).empty()) return std::nullopt;
@@ -69,43 +161,57 @@ std::optional<std::string> outbox_path(const RunState& state, Platform& p) {
   }
 }
 
-std::vector<std::string> split_messages(const std::string& bytes) {
-  std::vector<std::string> messages;
-  size_t start = 0, line = 0;
-  while (line < bytes.size()) {
-    size_t end = bytes.find('\n', line);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    std::string text = bytes.substr(line, end - line);
-    if (text == "/EX\r\n" || text == "/EX\n" || text == "/EX") {
-      messages.push_back(bytes.substr(start, end - start));
-      start = end;
-    }
-    line = end;
-  }
-  if (start < bytes.size()) messages.push_back(bytes.substr(start));  // a sysop's own edit
-  return messages;
-}
-
-std::vector<std::string> waiting_messages(const std::string& outbox) {
+OutboxContents read_outbox(const std::string& outbox) {
   std::optional<std::string> bytes = read_whole(outbox);
-  return bytes ? split_messages(*bytes) : std::vector<std::string>{};
+  return bytes ? parse_outbox(*bytes) : OutboxContents{};
 }
 
-void keep_in_outbox(const std::string& outbox, const std::string& text) {
-  std::vector<std::string> messages = waiting_messages(outbox);
+std::vector<std::string> waiting_messages(RunState& state, Platform& p, const std::string& outbox) {
+  OutboxContents contents = read_outbox(outbox);
+  if (!contents.stray.empty()) {
+    contents.messages.push_back(set_aside(state, p, outbox, contents.stray));
+    write_outbox(outbox, contents.messages);
+  }
+  return contents.messages;
+}
+
+void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text) {
+  std::vector<std::string> messages = waiting_messages(state, p, outbox);
   messages.push_back(text);
   write_outbox(outbox, messages);
 }
 
 bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
   std::vector<std::string> waiting;
+  try {
+    waiting = waiting_messages(state, p, outbox);
+  } catch (const BasicError& e) {
+    state.posting_failure = e.error();
+    tell_standard_error("the outbox " + outbox + " cannot be read (error " + std::to_string(e.number()) +
+                        ", " + error_text(e.number()) + "): its messages wait");
+    return false;
+  }
+  if (waiting.empty()) return true;
   std::optional<MailLock> lock;
   try {
-    waiting = waiting_messages(outbox);
-    if (waiting.empty()) return true;
     std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
     lock.emplace(lock_path_for(import));
     take(p, *lock);
+    // Until the outbox tells what is in the import file, the lock stays: a later run
+    // takes it over as stale and looks at how the import file ends again.
+    auto tell_outbox = [&](const std::vector<std::string>& left, const Appended* appended) {
+      try {
+        write_outbox(outbox, left);
+      } catch (const BasicError&) {
+        try {
+          if (!appended) throw;
+          undo_append(import, *appended);
+        } catch (const BasicError&) {
+          lock->leave();
+        }
+        throw;
+      }
+    };
     if (lock->took_over_stale()) {
       // The job that left the lock died while appending the oldest message, maybe
       // halfway: a piece of it at the end of the file goes, and a whole one stays.
@@ -113,15 +219,15 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
       AppendEnd end = append_end(import, waiting.front(), cut);
       if (end == AppendEnd::Cut) cut_off(import, cut);
       if (end == AppendEnd::Whole) {
+        tell_outbox({waiting.begin() + 1, waiting.end()}, nullptr);
         waiting.erase(waiting.begin());
-        write_outbox(outbox, waiting);
       }
     }
     while (!waiting.empty()) {
       SignalsHeld held;
-      append_whole(import, waiting.front());
+      Appended appended = append_whole(import, waiting.front());
+      tell_outbox({waiting.begin() + 1, waiting.end()}, &appended);
       waiting.erase(waiting.begin());
-      write_outbox(outbox, waiting);
     }
   } catch (const BasicError& e) {
     state.posting_failure = e.error();

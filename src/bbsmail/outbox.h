@@ -11,20 +11,37 @@
 namespace tarvo {
 
 inline constexpr const char* kOutboxName = "TARVO.OUT";
+// Where bytes of the outbox that are no whole message of the job's go, for the sysop.
+inline constexpr const char* kSetAsideName = "TARVO.BAD";
 
 // The outbox's host path in setting 9; none when setting 9 is empty or no directory.
 std::optional<std::string> outbox_path(const RunState& state, Platform& p);
 
-// The outbox holds messages in the import form one after the other; each ends with its
-// "/EX" line.
-std::vector<std::string> split_messages(const std::string& bytes);
-std::vector<std::string> waiting_messages(const std::string& outbox);
-void keep_in_outbox(const std::string& outbox, const std::string& text);
+// Each message in the outbox is framed: a header line "TARVO-OUT <length> <checksum>"
+// (the length in decimal, the CRC-32 of the message in eight lower-case hexadecimal
+// digits, CR LF), then the message in the import form, <length> bytes. A message whose
+// frame is cut, whose checksum is wrong, or bytes outside any frame (a torn write, an
+// edit, a file of another program) are no message: they are stray.
+std::string framed(const std::string& message);
+struct OutboxContents {
+  std::vector<std::string> messages;  // whole, in their order, without their frames
+  std::string stray;                  // everything else, in its order
+};
+OutboxContents parse_outbox(const std::string& bytes);
+// The outbox as it stands, changing nothing; none there is an empty one. One that
+// cannot be read is an error.
+OutboxContents read_outbox(const std::string& outbox);
 
-// Appends the waiting messages, oldest first, to the import file under mail.lck, each
-// dropped from the outbox once it is in. False when some are left: the import file
-// could not take them; state.posting_failure says why. A lock the job cannot remove
-// afterwards is an error.
+// The waiting messages. Stray bytes are first set aside in TARVO.BAD beside the outbox,
+// told on standard error, and a notice to the sysop joins the waiting messages.
+std::vector<std::string> waiting_messages(RunState& state, Platform& p, const std::string& outbox);
+void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text);
+
+// Appends the waiting messages, oldest first, to the import file under mail.lck. A
+// message leaves the outbox in the same hold of the lock that appends it: when the outbox
+// cannot be rewritten, the append is taken back before the lock goes, and the message
+// waits. False when some are left: state.posting_failure says why. A lock the job cannot
+// remove afterwards is an error.
 bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox);
 
 // One message straight into the import file under mail.lck; a failure is an error.

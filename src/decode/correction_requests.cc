@@ -8,6 +8,7 @@
 #include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
 #include "dos/channels.h"
+#include "basic/text.h"
 #include "settings/progress_screen.h"
 #include "dos/file_list.h"
 #include "basic/text.h"
@@ -45,7 +46,7 @@ bool post_error_report(RunState& state, Platform& p, const std::string& err_name
   auto err_lines = error_report_lines(p, err_name);
   if (!err_lines) return false;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
-  Message report{sender, bbs, "Error report : " + err_name,
+  Message report{sender, bbs, "Error report : " + text::visible(err_name),
                  {"", "Hello OM,", "", "Please be so kind to send a correction file to :",
                   bbs + " @ " + bbs, ""}};
   for (const std::string& line : *err_lines) append_copied_line(report.body, line);

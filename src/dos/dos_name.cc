@@ -59,8 +59,12 @@ std::string checked_name(const std::string& given) {
     ext = base.substr(8);
     base.resize(8);
   }
-  if (base.empty() || base.size() > 8 || ext.find('.') != std::string::npos) fail(Error::BadFileName);
   if (ext.size() > 3) ext.resize(3);
+  // Blanks that end the name or the extension are no part of it, as on DOS: AB .P01 is
+  // AB.P01, which every later step (the listing, the decoder, the purge) names alike.
+  base = text::trim_trailing(base);
+  ext = text::trim_trailing(ext);
+  if (base.empty() || base.size() > 8 || ext.find('.') != std::string::npos) fail(Error::BadFileName);
   if (!all_allowed(base) || !all_allowed(ext)) fail(Error::BadFileName);
   return ext.empty() ? base : base + "." + ext;
 }
@@ -68,10 +72,11 @@ std::string checked_name(const std::string& given) {
 bool visible_name(const std::string& host_name) {
   auto point = host_name.find('.');
   std::string base = host_name.substr(0, point);
-  if (base.empty() || base.size() > 8 || !all_allowed(base)) return false;
+  if (base.empty() || base.size() > 8 || !all_allowed(base) || base.back() == ' ') return false;
   if (point == std::string::npos) return true;
   std::string ext = host_name.substr(point + 1);
-  return !ext.empty() && ext.size() <= 3 && all_allowed(ext) && ext.find('.') == std::string::npos;
+  return !ext.empty() && ext.size() <= 3 && all_allowed(ext) && ext.find('.') == std::string::npos &&
+         ext.back() != ' ';
 }
 
 bool matches(const std::string& pattern, const std::string& name) {

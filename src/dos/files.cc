@@ -115,11 +115,9 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
       c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link, &st));
       break;
     case Mode::Random:
-      // The job only reads records: an existing file (the BBS's own) is never opened
-      // for writing; a missing one is created empty.
+      // The job only reads records, and only the BBS's own files: one that is missing
+      // (a BBS being moved or restored) is not found, never created.
       c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link, &st));
-      if (!c->fd && errno == ENOENT)
-        c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link, &st));
       break;
   }
   if (!c->fd) fail_host(errno);

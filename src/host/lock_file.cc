@@ -46,9 +46,13 @@ void hold_lock(const std::string& lock) {
 }
 
 void release_lock(const std::string& lock) {
+  forget_lock(lock);
+  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) fail_host(errno);
+}
+
+void forget_lock(const std::string& lock) {
   const char* path = held.load();
   if (path && lock == path) held.store(nullptr);
-  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) fail_host(errno);
 }
 
 SignalsHeld::SignalsHeld() {

@@ -14,6 +14,8 @@ void hold_lock(const std::string& lock);
 // Removes the file; one the job cannot remove is an error (every later run would wait on
 // it), one that is gone already is not.
 void release_lock(const std::string& lock);
+// The file stays, and a signal no longer removes it.
+void forget_lock(const std::string& lock);
 
 // While one lives, those signals wait: a message goes into the import file and leaves
 // the outbox whole before a signal can end the run.

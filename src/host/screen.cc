@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "basic/error.h"
+#include "basic/text.h"
 
 namespace tarvo {
 
@@ -55,7 +56,8 @@ void Screen::put(char c) {
   ++column_;
 }
 
-void Screen::print(const std::string& text, bool line_end) {
+void Screen::print(const std::string& given, bool line_end) {
+  std::string text = text::visible(given);
   touched_.clear();
   if (!text.empty() && column_ != 1 && column_ + static_cast<int>(text.size()) - 1 > kColumns)
     next_row();

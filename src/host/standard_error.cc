@@ -3,10 +3,12 @@
 
 #include <cstdio>
 
+#include "basic/text.h"
+
 namespace tarvo {
 
 void tell_standard_error(const std::string& line) {
-  std::fprintf(stderr, "tarvo: %s\n", line.c_str());
+  std::fprintf(stderr, "tarvo: %s\n", text::visible(line).c_str());
   std::fflush(stderr);
 }
 

@@ -32,17 +32,54 @@ off_t size_of(int fd) {
   return st.st_size;
 }
 
+
+// Shortening frees what the text took, and the old bytes go back where they stood.
+bool put_back(int fd, const Appended& appended) {
+  return ::ftruncate(fd, appended.size_before) == 0 &&
+         write_all_at(fd, appended.overwritten, appended.at) == 0;
+}
+
 }  // namespace
 
-void append_whole(const std::string& host_path, const std::string& text) {
+Appended append_whole(const std::string& host_path, const std::string& text) {
   UniqueFd fd = open_regular(host_path, O_RDWR | O_CREAT);
   AppendPoint point = append_point(fd.get());
-  int failure = write_all_at(fd.get(), text, point.at);
-  if (failure == 0) return;
-  // Shortening frees what the text took, and the old bytes go back where they stood.
-  if (::ftruncate(fd.get(), point.size) != 0 || write_all_at(fd.get(), point.overwritten, point.at) != 0)
-    fail(Error::DeviceIo);
+  Appended appended{point.size, point.at, point.overwritten};
+  std::string last(1, '\n');
+  if (point.at > 0 && read_all_at(fd.get(), last, point.at - 1) != 1) fail_host(errno);
+  std::string bytes = last[0] == '\n' ? text : "\r\n" + text;
+  int failure = 0;
+  if (point.overwritten.empty()) {
+    // At the end as it is when the bytes go in, never at one measured before.
+    if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_APPEND) != 0) fail_host(errno);
+    off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    if (end < 0) fail_host(errno);
+    appended.size_before = appended.at = end;
+    failure = write_all(fd.get(), bytes);
+  } else {
+    failure = write_all_at(fd.get(), bytes, point.at);
+  }
+  if (failure == 0) {
+    if (::close(fd.release()) == 0) return appended;
+    failure = errno;
+    fd = open_regular(host_path, O_RDWR);
+  }
+  if (!put_back(fd.get(), appended)) fail(Error::DeviceIo);
   fail_host(failure);
+}
+
+void undo_append(const std::string& host_path, const Appended& appended) {
+  UniqueFd fd = open_regular(host_path, O_RDWR);
+  if (!put_back(fd.get(), appended)) fail_host(errno);
+  if (::close(fd.release()) != 0) fail_host(errno);
+}
+
+void add_to_file(const std::string& host_path, const std::string& bytes) {
+  UniqueFd fd(open_regular_file(host_path, O_WRONLY | O_CREAT | O_APPEND, LastLink::Refuse));
+  if (!fd) fail_host(errno, Error::PathNotFound);
+  if (int e = write_all(fd.get(), bytes)) fail_host(e);
+  if (::fsync(fd.get()) != 0) fail_host(errno);
+  if (::close(fd.release()) != 0) fail_host(errno);
 }
 
 AppendEnd append_end(const std::string& host_path, const std::string& text, int64_t& cut_length) {

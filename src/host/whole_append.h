@@ -1,16 +1,33 @@
 // Appending a text to a file whole or not at all; finding and cutting off a cut append.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
 namespace tarvo {
 
+// Where an append went, so that it can be taken back.
+struct Appended {
+  off_t size_before = 0;    // the file's length before it
+  off_t at = 0;             // where the appended bytes begin
+  std::string overwritten;  // what stood from `at` on before (an end-of-file mark and its tail)
+};
+
 // Appends the text in one write: at the first end-of-file mark (0x1A) among the file's
-// last 128 bytes, else at its end; a missing file is created. A write that fails part
-// way (disk full, an I/O error) is undone, so the file is as it was and the failure is
+// last 128 bytes, else at the true end of the file as it is at the moment of the write;
+// a missing file is created. The text always begins a line: after a last line another
+// program left without its line end, a CR LF goes first. A write or a close that fails
+// (disk full, an I/O error) is undone, so the file is as it was and the failure is
 // raised.
-void append_whole(const std::string& host_path, const std::string& text);
+Appended append_whole(const std::string& host_path, const std::string& text);
+// Puts the file back as it was before that append; nothing may have been appended since.
+void undo_append(const std::string& host_path, const Appended& appended);
+
+// Adds the bytes at the end of the file as they are, creating it (never through a link),
+// and flushes them to the disk.
+void add_to_file(const std::string& host_path, const std::string& bytes);
 
 // How the file ends against a text that was being appended when a job died.
 enum class AppendEnd { Other, Whole, Cut };

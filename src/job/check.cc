@@ -13,7 +13,7 @@
 #include "dos/command.h"
 #include "dos/file_system.h"
 #include "host/host_probe.h"
-#include "host/mail_lock.h"
+#include "bbsmail/mail_lock.h"
 #include "basic/number_form.h"
 #include "basic/number_rule.h"
 #include "basic/text.h"
@@ -341,7 +341,7 @@ class Checker {
     }
     size_t waiting = 0;
     try {
-      waiting = waiting_messages(*path).size();
+      waiting = read_outbox(*path).messages.size();
     } catch (const BasicError& e) {
       wrong(*path + " cannot be read: " + error_text(e.number()));
       return;

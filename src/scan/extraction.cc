@@ -247,7 +247,8 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
     uint64_t start = lines.line_start();
     MarkerLine line = marker_of_line(lines);
     if (line.is_part()) {
-      std::string base = line.base_name(), number = line.part_number();
+      // The name as the part file has it: without the blanks that end it.
+      std::string base = text::trim_trailing(line.base_name()), number = line.part_number();
       if (line.base_has_path()) fail(Error::BadFileName);
       refuse_path(number);  // the part number text is a stranger's too
       std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + number;

@@ -8,6 +8,7 @@
 #include "scan/extraction.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "settings/scan_pointer.h"
 #include "basic/error.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
@@ -98,7 +99,7 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
 
 }  // namespace
 
-ScanFindings scan_message_base(RunState& state, Platform& p) {
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier) {
   std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
@@ -115,7 +116,24 @@ ScanFindings scan_message_base(RunState& state, Platform& p) {
     show(p.screen, Progress::Message, name);
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
-    extract_message(state, p, state.current_item, r.sender, result.collected);
+    try {
+      extract_message(state, p, state.current_item, r.sender, result.collected);
+    } catch (const BasicError& e) {
+      // What a station wrote would stop every later run at this very message: the run
+      // still fails, but the pointer goes past the message. A failure of the machine
+      // keeps it where it was, for the next run to do it all again.
+      if (e.error() != Error::IllegalFunctionCall && e.error() != Error::BadFileName) throw;
+      state.passed_over = "Message #" + printed(r.number) + "from " + r.sender + " was passed over";
+      int section = state.section;
+      state.section = 5;
+      // The senders of the parts before it go past with the pointer, never without it.
+      PartReference kept = earlier;
+      kept.merge(result.collected, p.clock.now().seconds);
+      save_part_reference(state, p, kept);
+      save_scan_pointer(state, p, r.number);
+      state.section = section;
+      throw;
+    }
   }
   return result;
 }

@@ -50,8 +50,10 @@ struct DirectorySummary {
 DirectorySummary summarize_directory(Platform& p, const std::string& path);
 
 // Walks the directory, hands each selected message to the extraction, and returns what
-// it collected and the number of the last record read (0 when there is none).
-ScanFindings scan_message_base(RunState& state, Platform& p);
+// it collected and the number of the last record read (0 when there is none). earlier
+// is the part reference of the runs before: a message passed over moves the pointer past
+// it at once, and what the scan found before it joins that reference on disk first.
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier);
 
 // Details ------------------------------------------------------------------------------
 

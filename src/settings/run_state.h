@@ -68,6 +68,9 @@ struct RunState {
   int32_t start_pointer = 0;
   float start_free_space = 0;
   std::string current_item;
+  // The message the scan passed over for what it holds: its number and sender, for the
+  // error notice. Empty when there is none.
+  std::string passed_over;
   int16_t part_count = 0;
   int16_t correction_count = 0;
   int16_t error_report_count = 0;

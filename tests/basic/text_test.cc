@@ -61,5 +61,10 @@ TEST(Text, TrimsCaseAndCharacters) {
   EXPECT_EQ(blanks(15).size(), 15u);
 }
 
+TEST(Text, ControlCharactersVisible) {
+  EXPECT_EQ(visible(std::string("a\x1b[31mb\0\x1f\x7f~\xe4", 12)), "a^[[31mb^@^_^?~\xe4");
+  EXPECT_EQ(visible("plain"), "plain");
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -33,6 +33,7 @@ TEST(CopiedLines, NoPieceTheBbsReadsStartsWithASlash) {
        {x79 + x79, " /AB" + x79.substr(4), " /EX"}},
       {"Ctrl-Z and NUL dropped", std::string("a\x1a" "b\0c", 5), {"abc"}},
       {"dropped bytes do not hide a slash", std::string("\0/EX", 4), {" /EX"}},
+      {"control characters shown, never sent raw", "\x1b[2Jbell\a\ttab\x7f", {"^[[2Jbell^G^Itab^?"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

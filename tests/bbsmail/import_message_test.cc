@@ -5,6 +5,7 @@
 #include "bbsmail/outbox.h"
 #include "support/errors.h"
 #include "support/host_faults.h"
+#include "support/bbs_tree.h"
 #include "support/platform_fixture.h"
 
 namespace tarvo::testing {
@@ -65,7 +66,7 @@ TEST_F(ImportMessageTest, ALockOfAnotherProgramIsWaitedForThenThePostingsWaitInT
   EXPECT_EQ(clock.slept, kImportLockWaitSeconds) << "no second wait in one run";
   EXPECT_EQ(state.kept_postings, 2);
   EXPECT_EQ(read_bytes(at("mail.in")), form("first"));
-  EXPECT_EQ(outbox(), form("second") + form("third"));
+  EXPECT_EQ(outbox(), framed(form("second")) + framed(form("third")));
 
   // The next run, the lock gone: the waiting ones go first, in their order.
   fs::remove(at("mail.lck"));
@@ -99,7 +100,7 @@ TEST_F(ImportMessageTest, AStaleLockIsTakenOverAndWhatItsJobLeftHalfWrittenIsMen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_bytes(at("mail.in"), c.import_before);
-    write_bytes(at("tarvo.out"), waiting);
+    write_bytes(at("tarvo.out"), framed(waiting));
     write_bytes(at("mail.lck"), std::to_string(gone_process_id()) + "\n");
     RunState run;
     run.settings = state.settings;
@@ -122,16 +123,112 @@ TEST_F(ImportMessageTest, ADiskFullLeavesTheImportFileAsItWasAndTheMessageInTheO
   EXPECT_EQ(post(state, p, to_sysop(state, "too big", body)), Posting::Kept);
   EXPECT_EQ(state.posting_failure, Error::DiskFull);
   EXPECT_EQ(read_bytes(disk.path() / "mail.in"), before);
-  EXPECT_EQ(outbox(), import_text(to_sysop(state, "too big", body)));
+  EXPECT_EQ(outbox(), framed(import_text(to_sysop(state, "too big", body))));
   EXPECT_FALSE(fs::exists(disk.path() / "mail.lck"));
 }
 
-TEST(Outbox, MessagesSplitAtTheirEndLines) {
-  EXPECT_EQ(split_messages(""), std::vector<std::string>{});
-  EXPECT_EQ(split_messages("SP A < B\r\nT\r\n/EX\r\nSP C < D\r\nU\r\nx/EX\r\n/EX\r\n"),
-            (std::vector<std::string>{"SP A < B\r\nT\r\n/EX\r\n", "SP C < D\r\nU\r\nx/EX\r\n/EX\r\n"}));
-  EXPECT_EQ(split_messages("SP A < B\nT\n/EX\nedited by hand"),
-            (std::vector<std::string>{"SP A < B\nT\n/EX\n", "edited by hand"}));
+// An import file another program left without its last line end: the message still
+// begins a line of its own, or the BBS would read its address into the line before.
+TEST_F(ImportMessageTest, AMessageAlwaysBeginsALine) {
+  for (const std::string& before : {std::string("SP QQ1AB < QQ0BBS\r\nT\r\n/EX"), std::string("stray\x1a")}) {
+    SCOPED_TRACE(before);
+    write_bytes(at("mail.in"), before);
+    post(state, p, to_sysop(state, "new", {}));
+    std::string head = before.substr(0, before.find('\x1a'));
+    EXPECT_EQ(read_bytes(at("mail.in")), head + "\r\n" + form("new"));
+  }
+}
+
+// The outbox cannot be rewritten after the append (its temporary file cannot be made, or
+// the emptied outbox cannot be removed): the append is taken back before the lock goes,
+// and the message waits, to be posted once by the next run.
+TEST_F(ImportMessageTest, AMessageTheOutboxCannotLetGoOfIsTakenBackAndPostedOnceLater) {
+  const std::string earlier = "SP QQ1AB < QQ0BBS\r\nearlier\r\n/EX\r\n";
+  write_bytes(at("mail.in"), earlier);
+  write_bytes(at("tarvo.out"), framed(form("older")) + framed(form("new")));
+  fs::create_directory(at("tarvo.out.new"));  // where the rewrite would go
+  EXPECT_FALSE(deliver_waiting(state, p, at("tarvo.out").string()));
+  EXPECT_EQ(state.posting_failure, Error::PathFileAccess);
+  EXPECT_EQ(read_bytes(at("mail.in")), earlier) << "nothing stays in the import file";
+  EXPECT_FALSE(fs::exists(at("mail.lck")));
+  fs::remove(at("tarvo.out.new"));
+  RunState next;
+  next.settings = state.settings;
+  EXPECT_EQ(post(next, p, to_sysop(next, "later", {})), Posting::Delivered);
+  EXPECT_EQ(read_bytes(at("mail.in")), earlier + form("older") + form("new") + form("later"));
+
+  fs::create_directory(at("mail"));  // the lock beside it must go
+  write_bytes(at("mail/mail.in"), earlier);
+  write_bytes(at("tarvo.out"), framed(form("last")));
+  AppendOnlyDir frozen(tmp.path());
+  if (!frozen.set()) GTEST_SKIP() << "this file system has no append-only directories";
+  RunState third;
+  third.settings = state.settings;
+  third.setting(Setting::ImportFile) = at("mail/mail.in").string();
+  EXPECT_FALSE(deliver_waiting(third, p, at("tarvo.out").string())) << "the outbox cannot be removed";
+  frozen.undo();
+  EXPECT_EQ(read_bytes(at("mail/mail.in")), earlier);
+  EXPECT_EQ(outbox(), framed(form("last")));
+}
+
+TEST_F(ImportMessageTest, AnOutboxThatCannotBeReadIsNeverTakenForDelivered) {
+  fs::create_directory(at("tarvo.out"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(deliver_waiting(state, p, at("tarvo.out").string()));
+  EXPECT_EQ(state.posting_failure, Error::PathFileAccess);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("the outbox " + at("tarvo.out").string() +
+                                                          " cannot be read (error 75"),
+            std::string::npos);
+  state.posting_failure = Error::None;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(post(state, p, to_sysop(state, "straight", {})), Posting::Delivered);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("a message goes straight to the import file"),
+            std::string::npos);
+  EXPECT_EQ(read_bytes(at("mail.in")), form("straight"));
+}
+
+// A torn, cut or foreign outbox: its whole messages go, the rest is set aside for the
+// sysop and never glued to the next message, whose address stays its own.
+TEST_F(ImportMessageTest, WhatIsNoWholeMessageOfTheOutboxIsSetAsideNeverPosted) {
+  const std::string one = form("one"), report = "SP QQ1AB < QQ0BBS\r\nError report : A.ERR\r\n/EX\r\n";
+  std::string cut = framed(report);
+  cut.resize(cut.size() - 9);
+  struct Case {
+    const char* what;
+    std::string outbox;
+    std::string whole;
+    std::string stray;
+  } cases[] = {
+      {"a trailing piece without its end line", framed(one) + "SP QQ0SP", one, "SP QQ0SP"},
+      {"a message cut inside", framed(one) + cut, one, cut},
+      {"binary garbage before a whole message", std::string("\x01\xff\0garbage", 11) + framed(one), one,
+       std::string("\x01\xff\0garbage", 11)},
+      {"CR-only line ends of another program", "SP X < Y\rT\r/EX\r", "", "SP X < Y\rT\r/EX\r"},
+      {"a checksum that does not fit", "TARVO-OUT 22 00000000\r\n" + one, "", "TARVO-OUT 22 00000000\r\n" + one},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(at("mail.in"));
+    fs::remove(at("tarvo.bad"));
+    write_bytes(at("tarvo.out"), c.outbox);
+    RunState run;
+    run.settings = state.settings;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(post(run, p, Message{"QQ2CD", "QQ0BBS", "Error report : B.ERR", {}}), Posting::Delivered);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> posted = import_messages(read_bytes(at("mail.in")));
+    ASSERT_EQ(posted.size(), c.whole.empty() ? 2u : 3u);
+    if (!c.whole.empty()) {
+      EXPECT_EQ(posted[0], c.whole);
+    }
+    EXPECT_EQ(posted[posted.size() - 2].substr(0, 51), "SP QQ0SYS < TARVO\r\n*** TARVO WARNING : OUTBOX ***\r\n");
+    EXPECT_EQ(posted.back(), "SP QQ2CD < QQ0BBS\r\nError report : B.ERR\r\n/EX\r\n");
+    EXPECT_EQ(read_bytes(at("tarvo.bad")), c.stray);
+    EXPECT_NE(said.find("byte(s) that are no whole message; they were set aside in " + at("tarvo.bad").string()),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(at("tarvo.out")));
+  }
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ TEST(DosName, EightThreeRules) {
       {"A B", "A B"},
       {" NAME.COR", " NAME.COR"},
       {"MY FILE.P01", "MY FILE.P01"},
+      {"AB .P01", "AB.P01"},  // DOS drops the blanks that end a name or an extension
+      {"AB.P6 ", "AB.P6"},
+      {"AB  .P  ", "AB.P"},
+      {"AB.   ", "AB"},
+      {"   .P01", nullptr},
       {"A\tB", nullptr},
       {"*.P01", nullptr},
       {"M_000805.MES", "M_000805.MES"},
@@ -68,6 +73,8 @@ TEST(DosName, VisibleHostNames) {
   EXPECT_FALSE(dos::visible_name("name.text"));
   EXPECT_FALSE(dos::visible_name("name."));
   EXPECT_TRUE(dos::visible_name("a b.txt"));
+  EXPECT_FALSE(dos::visible_name("ab .p01")) << "no DOS name ends in a blank";
+  EXPECT_FALSE(dos::visible_name("ab.p6 "));
 }
 
 TEST(DosName, Patterns) {

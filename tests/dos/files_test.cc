@@ -113,10 +113,8 @@ TEST_F(FilesTest, FixedLengthRecords) {
   EXPECT_EQ(files.record(1, 9), std::string(194, '\0'));
   EXPECT_EQ(error_of([&] { files.record(1, 0); }), 63);
   files.close(1);
-  files.open(1, "NEW.SYS", Mode::Random, 194);
-  EXPECT_EQ(files.length(1), 0) << "a missing file is created empty";
-  files.close(1);
-  EXPECT_TRUE(fs::exists(at("new.sys")));
+  EXPECT_EQ(error_of([&] { files.open(1, "NEW.SYS", Mode::Random, 194); }), 53);
+  EXPECT_FALSE(fs::exists(at("new.sys"))) << "a file of records is read, never created";
 }
 
 TEST_F(FilesTest, ChannelErrors) {

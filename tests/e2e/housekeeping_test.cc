@@ -51,6 +51,21 @@ TEST(Purge, TwoFilesOfOneNameInDifferentCaseGoOneByOne) {
             std::string::npos);
 }
 
+// Names a station sends that end in a blank, in the base name or in the part number, make
+// part files the purge can delete like any other: the run goes through to its end.
+TEST(Purge, NamesEndingInABlankArePurgedLikeAnyOther) {
+  BbsTree bbs;
+  bbs.settings[9] = "0";
+  bbs.write_settings();
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 002 AB .GIF  0020000\r\ncode\r\n");
+  bbs.add_message(2, "QQ2CD", "go_7+. 006 of 009 CD.GIF  0020000\r\ncode\r\n");
+  auto r = bbs.run({{"STANDIN_KEEP", "1"}});
+  EXPECT_NE(r.output.find("All done. 73's..."), std::string::npos) << r.output << r.errors;
+  EXPECT_EQ(files_in(bbs.parts()), std::vector<std::string>{});
+  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Number of deleted files    :  2 \r\n"), std::string::npos)
+      << bbs.read(bbs.job() / "tarvo.log");
+}
+
 TEST(Purge, ReadOnlyPartIsError75) {
   BbsTree bbs;
   bbs.settings[9] = "0";

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "bbsmail/outbox.h"
 #include "support/bbs_tree.h"
 
 namespace tarvo::testing {
@@ -127,7 +128,9 @@ TEST(Outbox, AnImportFileThatCannotBeWrittenKeepsThePostingsForTheNextRun) {
     EXPECT_NE(r.output.find("All done. 73's..."), std::string::npos) << r.output;
     EXPECT_EQ(r.errors, std::string("tarvo: 1 message(s) of this run kept in the outbox C:\\TARVO\\"
                                     "TARVO.OUT (the import file: ") + c.why + ") for the next run\n");
-    std::string kept = bbs.read(bbs.job() / "tarvo.out");
+    std::vector<std::string> waiting = parse_outbox(bbs.read(bbs.job() / "tarvo.out")).messages;
+    ASSERT_EQ(waiting.size(), 1u);
+    const std::string& kept = waiting[0];
     EXPECT_EQ(kept.substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
     EXPECT_EQ(kept.substr(kept.size() - 5), "/EX\r\n");
 
@@ -192,7 +195,7 @@ TEST(Posting, EndOfFileMarkAndAMissingImportFile) {
   } cases[] = {
       {"missing file", std::nullopt, ""},
       {"mark within the last 128 bytes", "SP A < B\r\nT\r\n/EX\r\n\x1a", "SP A < B\r\nT\r\n/EX\r\n"},
-      {"mark further back", "X\x1a" + std::string(130, 'y'), "X\x1a" + std::string(130, 'y')},
+      {"mark further back, no line end", "X\x1a" + std::string(130, 'y'), "X\x1a" + std::string(130, 'y') + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

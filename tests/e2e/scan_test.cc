@@ -1,6 +1,8 @@
 // End-to-end runs of the message base scan on temporary BBS trees.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/bbs_tree.h"
 
 namespace tarvo::testing {
@@ -43,8 +45,14 @@ TEST(Scan, SelectionOfRecordsAndTheSavedPointer) {
   EXPECT_EQ(shown, (std::vector<std::string>{"M_000805.MES", "M_000801.MES", "M1234567.MES",
                                              "12345678.MES"}));
   EXPECT_EQ(lines[7], "Decoding ...");
-  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 790 \r\n") << "the last record's number";
-  EXPECT_NE(bbs.read(bbs.job() / "tarvo.log").find("Total messages scanned     : -10 \r\n"),
+  // The last record's number is below the pointer: a base restored or renumbered. The
+  // pointer never goes back; the sysop is told.
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 800 \r\n");
+  EXPECT_EQ(r.errors, "tarvo: the message directory ends at message 790, below the scan pointer 800: the "
+                      "pointer was kept; to scan from another number, put it into C:\\TARVO\\TARVO.PTR\n");
+  EXPECT_NE(bbs.read(bbs.import_file()).find("*** TARVO WARNING : SCAN POINTER ***\r\n\r\nHello Sysop,"),
+            std::string::npos);
+  EXPECT_NE(bbs.read(bbs.import_file()).find("The last message is # 790 below the scan pointer 800 in TARVO.PTR.\r\n"),
             std::string::npos);
 }
 
@@ -149,7 +157,9 @@ TEST(Scan, ReferenceHoldsEverySenderBeforeThePointerMoves) {
   EXPECT_EQ(bbs.read(bbs.parts() / "readme.cor"), " go_text. README.COR\r\n");
 }
 
-TEST(Scan, FailuresLeaveThePointerAndWhatWasWritten) {
+// A message whose content makes the scan fail is passed over: the run fails with its
+// notice, and the pointer goes past it, so that the next run goes on after it.
+TEST(Scan, AMessageThatFailsForWhatItHoldsIsPassedOver) {
   struct Case {
     const char* what;
     std::string body;
@@ -173,15 +183,52 @@ TEST(Scan, FailuresLeaveThePointerAndWhatWasWritten) {
     bbs.run();
     std::string posted = masked(bbs.read(bbs.import_file()));
     EXPECT_NE(posted.find("Unpredicteble error ( " + c.error + " ) during execution\r\n"
-                          "In section :  4 Processing : C:\\FBB\\MAIL\\MAIL2\\M_000002.MES\r\n"),
+                          "In section :  4 Processing : C:\\FBB\\MAIL\\MAIL2\\M_000002.MES\r\n"
+                          "Message # 2 from QQ2CD was passed over; the next run goes on after it\r\n\r\n/EX\r\n"),
               std::string::npos)
         << posted;
-    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
-    EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref")) << "the scan is repeated with its senders";
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 2 \r\n");
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref").rfind("\"R\",\"NOTES\",\"QQ1AB\"\r\n\"F\",\"NOTES\",\"1\",\"01\",", 0), 0u)
+        << "the sender of the part before it went past with the pointer";
     EXPECT_EQ(bbs.read(bbs.job() / "tarvo.cfg"), cfg);
     std::vector<std::string> parts;
     for (auto& e : fs::directory_iterator(bbs.parts())) parts.push_back(e.path().filename());
     EXPECT_EQ(parts, std::vector<std::string>{"notes.p01"});
+
+    bbs.add_message(3, "QQ3EF", " go_7+. 001 of 001 LATER.TXT  0001000\r\n");
+    auto next = bbs.run(kKeepParts);
+    EXPECT_NE(next.output.find("All done. 73's..."), std::string::npos) << "the next run goes on after it";
+    EXPECT_TRUE(fs::exists(bbs.parts() / "later.p01"));
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 3 \r\n");
+  }
+}
+
+// The BBS's own files are only read: one that is missing (a BBS being moved or restored)
+// is error 53, nothing is made in its folders, and the pointer stays for the next run.
+TEST(Scan, AMissingFileOfTheBbsIsError53AndNothingIsCreated) {
+  struct Case {
+    const char* what;
+    std::function<void(BbsTree&)> break_it;
+    std::string item;
+  } cases[] = {
+      {"the message directory", [](BbsTree& b) { fs::remove(b.dirmes()); }, "C:\\FBB\\SYSTEM\\DIRMES.SYS"},
+      {"a message file", [](BbsTree& b) { fs::remove(b.mail() / "mail2" / "m_000002.mes"); },
+       "C:\\FBB\\MAIL\\MAIL2\\M_000002.MES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs;
+    bbs.add_message(1, "QQ1AB", "plain\r\n");
+    bbs.add_message(2, "QQ2CD", "plain\r\n");
+    c.break_it(bbs);
+    // The BBS's folders: what the job may not change.
+    auto bbs_only = [&](const fs::path& f) { return f.string().rfind((bbs.root() / "fbb").string(), 0) != 0 || f == bbs.import_file(); };
+    auto before = snapshot(bbs, bbs_only);
+    auto r = bbs.run();
+    EXPECT_EQ(r.errors.rfind("tarvo: error 53 (File not found) in section 4, processing ", 0), 0u) << r.errors;
+    EXPECT_NE(r.errors.find("processing " + c.item + ";"), std::string::npos) << r.errors;
+    EXPECT_EQ(snapshot(bbs, bbs_only), before);
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n");
   }
 }
 

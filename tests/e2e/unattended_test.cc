@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <thread>
@@ -20,7 +21,7 @@ std::string file_or_empty(const fs::path& file) { return fs::exists(file) ? read
 
 // Every message of a file whole: from its address line to its end line, nothing cut.
 void expect_whole_messages(const std::string& bytes, const std::string& where) {
-  for (const std::string& m : split_messages(bytes)) {
+  for (const std::string& m : import_messages(bytes)) {
     EXPECT_EQ(m.substr(0, 3), "SP ") << where << " holds a message without its start:\n" << m;
     EXPECT_TRUE(m.size() >= 5 && m.substr(m.size() - 5) == "/EX\r\n")
         << where << " holds a message cut short:\n" << m;
@@ -37,6 +38,31 @@ TEST(Locks, ALockLeftByARunThatIsGoneIsTakenOverAtOnce) {
   EXPECT_EQ(r.errors, "");
   EXPECT_NE(bbs.read(bbs.import_file()).find("TARVO Job Report"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs.mail() / "mail.lck"));
+}
+
+// Two jobs on one BBS both find a stale lock and are held in the window between reading
+// it and taking it over; the first to take it keeps it a while. The other must wait
+// until it is given up, so its message comes second, and both come whole.
+TEST(Locks, TwoJobsTakingOverOneStaleLockNeverBothHoldIt) {
+  BbsTree first, second;
+  second.settings[0] = "QQ9BBS";  // its job report tells it apart
+  second.settings[7] = first.import_file().string();
+  second.write_settings();
+  write_bytes(first.mail() / "mail.lck", std::to_string(gone_process_id()) + "\n");
+  auto one = first.start({{"TARVO_TEST_PAUSE", "mail-lock-takeover:300,mail-lock-held:1500"}});
+  auto two = second.start({{"TARVO_TEST_PAUSE", "mail-lock-takeover:900"}});
+  one->wait(BbsTree::kRunTimeout);
+  two->wait(BbsTree::kRunTimeout);
+  std::vector<std::string> posted = import_messages(first.read(first.import_file()));
+  ASSERT_EQ(posted.size(), 2u) << first.read(first.import_file());
+  const char* order[] = {"QQ0BBS", "QQ9BBS"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(posted[i].substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ") << posted[i];
+    EXPECT_EQ(posted[i].substr(posted[i].rfind("@ ") + 2), std::string(order[i]) + "\r\n/EX\r\n");
+  }
+  EXPECT_FALSE(fs::exists(first.mail() / "mail.lck"));
+  EXPECT_FALSE(fs::exists(first.job() / "tarvo.out"));
+  EXPECT_FALSE(fs::exists(second.job() / "tarvo.out"));
 }
 
 TEST(Locks, ALockTheRunCannotRemoveIsAnErrorThroughTheTrap) {
@@ -87,9 +113,10 @@ TEST(FullDisk, TheImportFileStaysAsItWasAndThePostingWaitsInTheOutbox) {
   auto r = bbs.run({{"TARVO_DRIVE_M", disk.path().string()}});
   EXPECT_EQ(read_bytes(disk.path() / "mail.in"), before);
   EXPECT_FALSE(fs::exists(disk.path() / "mail.lck"));
-  std::string kept = bbs.read(bbs.job() / "tarvo.out");
-  EXPECT_EQ(kept.substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
-  expect_whole_messages(kept, "the outbox");
+  OutboxContents kept = parse_outbox(bbs.read(bbs.job() / "tarvo.out"));
+  ASSERT_EQ(kept.messages.size(), 1u);
+  EXPECT_EQ(kept.messages[0].substr(0, 36), "SP QQ0SYS < TARVO\r\nTARVO Job Report ");
+  EXPECT_EQ(kept.stray, "");
   EXPECT_EQ(r.errors, "tarvo: 1 message(s) of this run kept in the outbox C:\\TARVO\\TARVO.OUT "
                       "(the import file: error 61, Disk full) for the next run\n");
 }
@@ -116,10 +143,19 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
   }
   ASSERT_NE(bbs.read(bbs.import_file()).find("Error report : TWO.ERR"), std::string::npos);
 
+  // Messages an earlier run left waiting, each to reach the import file exactly once.
+  const std::vector<std::string> seeded{"SP QQ0SYS < TARVO\r\nwaiting one\r\n/EX\r\n",
+                                        "SP QQ5XY < QQ0BBS\r\nwaiting two\r\nbody\r\n/EX\r\n"};
+  write_bytes(bbs.job() / "tarvo.out", framed(seeded[0]) + framed(seeded[1]));
+  fs::remove(bbs.import_file());
+
   std::mt19937 random(20261222);
   std::uniform_int_distribution<int64_t> moment(whole_run.count() / 4, whole_run.count());
   std::set<std::string> waited;
-  for (int round = 0; round < 36; ++round) {
+  // TARVO_KILL_ROUNDS=<n> kills more runs than the default 36, for a longer search.
+  const char* more = std::getenv("TARVO_KILL_ROUNDS");
+  const int rounds = more && std::atoi(more) > 0 ? std::atoi(more) : 36;
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     bbs.set_pointer("0\r\n");  // every run scans, decodes and posts again
     auto run = bbs.start(env);
@@ -128,8 +164,9 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
     run->wait(BbsTree::kRunTimeout);
     expect_whole_messages(file_or_empty(bbs.import_file()), "the import file");
     std::string outbox = file_or_empty(bbs.job() / "tarvo.out");
-    expect_whole_messages(outbox, "the outbox");
-    for (const std::string& m : split_messages(outbox)) waited.insert(m);
+    OutboxContents kept = parse_outbox(outbox);
+    EXPECT_EQ(kept.stray, "") << "the outbox is never torn";
+    for (const std::string& m : kept.messages) waited.insert(m);
   }
   bbs.set_pointer("0\r\n");
   auto last = bbs.run(env);
@@ -139,6 +176,9 @@ TEST(Kills, AtAnyMomentNoMessageIsLostOrCut) {
   EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.out"));
   for (const std::string& m : waited)
     EXPECT_NE(posted.find(m), std::string::npos) << "never delivered:\n" << m;
+  std::vector<std::string> all = import_messages(posted);
+  for (const std::string& m : seeded)
+    EXPECT_EQ(std::count(all.begin(), all.end(), m), 1) << "not exactly once:\n" << m;
 }
 
 // tarvo --check on trees broken as a new sysop breaks them: it names each breakage,
@@ -191,7 +231,7 @@ TEST(Check, FindsWhatANewSysopMet) {
        0, {"which is gone: the next run takes it over"}},
       {"postings waiting",
        [](BbsTree& b, Environment&) {
-         write_bytes(b.job() / "tarvo.out", "SP A < B\r\nT\r\n/EX\r\nSP C < D\r\nU\r\n/EX\r\n");
+         write_bytes(b.job() / "tarvo.out", framed("SP A < B\r\nT\r\n/EX\r\n") + framed("SP C < D\r\nU\r\n/EX\r\n"));
        },
        0, {"2 message(s) wait"}},
       {"a pointer that is no number",

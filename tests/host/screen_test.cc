@@ -32,6 +32,14 @@ TEST(Screen, WritingNeverClearsTheRestOfARow) {
   EXPECT_EQ(s.cursor_column(), 1);
 }
 
+TEST(Screen, ControlCharactersFromTheAirAreShownNotObeyed) {
+  Screen s(Screen::Output::None);
+  s.clear();
+  s.locate(5, 1);
+  s.print("EVIL\x1b[2J\a.P01");
+  EXPECT_EQ(s.row(5), "EVIL^[[2J^G.P01");
+}
+
 TEST(Screen, WrappingRules) {
   Screen s(Screen::Output::None);
   s.clear();

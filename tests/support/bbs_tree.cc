@@ -122,4 +122,21 @@ std::string masked(const std::string& text) {
                             "$1 N KBytes");
 }
 
+std::vector<std::string> import_messages(const std::string& bytes) {
+  std::vector<std::string> messages;
+  size_t start = 0, line = 0;
+  while (line < bytes.size()) {
+    size_t end = bytes.find('\n', line);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    std::string text = bytes.substr(line, end - line);
+    if (text == "/EX\r\n" || text == "/EX\n" || text == "/EX") {
+      messages.push_back(bytes.substr(start, end - start));
+      start = end;
+    }
+    line = end;
+  }
+  if (start < bytes.size()) messages.push_back(bytes.substr(start));
+  return messages;
+}
+
 }  // namespace tarvo::testing

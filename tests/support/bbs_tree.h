@@ -81,6 +81,10 @@ std::string crlf(const std::string& lf_text);
 
 // The error report the job posts from the tree's settings, with the ERR file's lines as body.
 std::string error_report(const std::string& to, const std::string& err, const std::string& body);
+// The messages of an import file, each up to and with its "/EX" line, the way the BBS
+// reads them; a last piece without one comes as it is.
+std::vector<std::string> import_messages(const std::string& bytes);
+
 // The postings in the import file before the job report at its end.
 std::string reports_in(const BbsTree& bbs);
 

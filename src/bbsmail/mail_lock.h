@@ -1,14 +1,20 @@
 // The BBS's lock file mail.lck beside its import file: the job's holds its process id.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "host/lock_handle.h"
 
 namespace tarvo {
 
 // While the lock file exists the BBS leaves its import file alone. The job's lock holds
 // its process id in decimal and a line end, so that a lock left by a job that is gone
 // (killed, or the machine went down) is known for stale and taken over at once. Any other
-// lock belongs to another program and is only ever waited for.
+// lock belongs to another program and is only ever waited for. A job holds its lock file
+// for as long as it has it: a stale lock is taken over in place, under that hold, so two
+// jobs that both found it stale never both have it, and a fresh lock that replaced it
+// in the meantime is never touched.
 class MailLock {
  public:
   explicit MailLock(std::string host_path) : path_(std::move(host_path)) {}
@@ -19,6 +25,9 @@ class MailLock {
   // One try: true when the job now holds the lock, a stale one taken over included.
   bool try_take();
   void release();  // error when the file cannot be removed
+  // The lock is left in place, as a job that died would leave it: the next taker takes
+  // it over as stale and looks again at how the import file ends.
+  void leave();
 
   bool taken() const { return taken_; }
   // The lock taken was left by a job that is gone: a message it was appending may have
@@ -29,8 +38,8 @@ class MailLock {
   const std::string& path() const { return path_; }
 
  private:
-  bool create();
   std::string path_;
+  std::optional<LockHandle> handle_;
   bool taken_ = false;
   bool stale_ = false;
   std::string holder_;
@@ -38,7 +47,5 @@ class MailLock {
 
 // The process id in a lock's content, or 0 when it is not one the job writes.
 long lock_holder_id(const std::string& content);
-// A process of that id exists on this host.
-bool process_exists(long id);
 
 }  // namespace tarvo

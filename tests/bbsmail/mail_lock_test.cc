@@ -1,4 +1,4 @@
-#include "host/mail_lock.h"
+#include "bbsmail/mail_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -63,6 +63,22 @@ TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
     lock.release();
     fs::remove(path);
   }
+}
+
+// Two takers that both found one stale lock: the first takes it over in place, the
+// second finds it held and waits; a lock made afresh in between is never removed.
+TEST(MailLock, AStaleLockHasOneTakerOnly) {
+  TempDir tmp;
+  fs::path path = tmp.path() / "mail.lck";
+  write_bytes(path, std::to_string(gone_process_id()) + "\n");
+  MailLock first(path.string()), second(path.string());
+  ASSERT_TRUE(first.try_take());
+  EXPECT_TRUE(first.took_over_stale());
+  EXPECT_FALSE(second.try_take()) << "this process's own id in it, but held";
+  EXPECT_EQ(read_bytes(path), own_id());
+  first.release();
+  EXPECT_TRUE(second.try_take());
+  second.release();
 }
 
 TEST(MailLock, ALockThatCannotBeRemovedIsAnError) {
