@@ -198,7 +198,10 @@ TEST(FullRun, EverySectionFromAFreshTree) {
   EXPECT_TRUE(fs::exists(bbs.parts() / "other.cor"));
   EXPECT_TRUE(fs::exists(bbs.parts() / "picture.p01")) << "kept for a correction";
   EXPECT_FALSE(fs::exists(bbs.parts() / "stale.p02")) << "purged";
-  EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref"));
+  std::string record = bbs.read(bbs.job() / "tarvo.ref");
+  EXPECT_EQ(record.find("\"R\""), std::string::npos) << "nobody is owed a report any more";
+  EXPECT_NE(record.find("\"F\",\"PICTURE\""), std::string::npos) << "the incomplete file is remembered";
+  EXPECT_EQ(record.find("STALE"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs.decoded() / "picture.err"));
   EXPECT_TRUE(fs::exists(bbs.job() / "scan.log"));
 }

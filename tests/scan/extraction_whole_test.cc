@@ -7,7 +7,6 @@
 #include "basic/byte_source.h"
 #include "basic/line_reading.h"
 #include "scan/extraction.h"
-#include "settings/part_reference.h"
 #include "support/errors.h"
 #include "support/platform_fixture.h"
 
@@ -56,13 +55,13 @@ class ExtractionWhole : public testing::PlatformTest {
   }
   Written extracted(const std::string& message) {
     testing::error_of([&] { files.close_all(); });  // what a failed message left open
-    open_part_reference(p);
     fs::remove_all(at("parts"));
     fs::create_directory(at("parts"));
     names.after_command();
     testing::write_bytes(at("m_000805.mes"), message);
     state.setting(Setting::PartsDir) = at("parts").string();
-    extract_message(state, p, at("m_000805.mes").string(), "QQ1AB");
+    std::vector<Collected> found;
+    extract_message(state, p, at("m_000805.mes").string(), "QQ1AB", found);
     Written w;
     for (auto& e : fs::directory_iterator(at("parts")))
       w[e.path().filename().string()] = testing::read_bytes(e.path());

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <regex>
+#include <thread>
+
+#include <signal.h>
 
 namespace tarvo::testing {
 
@@ -81,8 +84,20 @@ BbsTree::Result BbsTree::run(const Environment& extra, const std::vector<std::st
   std::vector<std::string> argv = launcher;
   argv.push_back(TARVO_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
-  Result r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(),
-                         errors_file());
+  Result r;
+  if (extra.count("STANDIN_KILL_JOB")) {
+    // The stand-in decoder says when it runs; the job is killed then, outside its reach.
+    ChildProcess child(argv, job(), environment(extra), console_input(), errors_file());
+    fs::path marker = decoded() / ".standin-kill-me";
+    auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    child.signal(SIGKILL);
+    r = child.wait(kRunTimeout);
+    fs::remove(marker);
+  } else {
+    r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(), errors_file());
+  }
   r.errors = read_bytes(errors_file());
   // The stand-ins' records of this run, from the programs' log into commands.log.
   std::string after = read_if_there(program_log());
