@@ -69,6 +69,12 @@ class ExtractionWhole : public testing::PlatformTest {
   }
 };
 
+// A literal's bytes, NULs included, without counting them by hand.
+template <size_t N>
+std::string with_nuls(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 TEST_F(ExtractionWhole, AsAPlainReadingOfTheWholeMessage) {
   const size_t buffer = ByteSource::kBufferSize;
   const std::string part = " go_7+. 002 of 004 PICTURE.GIF  0020000 0069 000 (7PLUS v2.2)";
@@ -88,7 +94,7 @@ TEST_F(ExtractionWhole, AsAPlainReadingOfTheWholeMessage) {
       {"underscores that start no marker", "my_file go _ go__ g_o\r\n" + part + "\nbody"},
       {"marker starts that are no markers", "see go_home\r\nand go_text. without a name\r\n" + part + "\r\n"},
       {"line ends of every kind", "a\rb\n\r\n" + part + "\rx\n\ny\r\r\nz"},
-      {"NUL bytes inside the marker word", std::string("text\r\n go\0_7+. 001 of 001 NUL.TXT\r\nb\0ody\r\n", 45)},
+      {"NUL bytes inside the marker word", with_nuls("text\r\n go\0_7+. 001 of 001 NUL.TXT\r\nb\0ody\r\n")},
       {"a correction", filler(500, "\n") + cor + "\r\ncorrection body\r\n"},
       {"a part ending in a correction line", part + "\r\nbody\r\n" + cor},
       {"a part of one line", part},
