@@ -20,6 +20,10 @@ bool is_regular_file(FileIo& io, const HostPath& path) {
 
 bool can_write(FileIo& io, const HostPath& path) { return io.access(path, W_OK) == 0; }
 
+bool is_runnable(FileIo& io, const HostPath& path) {
+  return is_regular_file(io, path) && io.access(path, X_OK) == 0;
+}
+
 bool same_directory(FileIo& io, const HostPath& a, const HostPath& b) {
   struct stat sa, sb;
   return io.stat(a, sa) == 0 && io.stat(b, sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -12,6 +12,8 @@ namespace tarvo {
 bool is_directory(FileIo& io, const HostPath& path);
 bool is_regular_file(FileIo& io, const HostPath& path);
 bool can_write(FileIo& io, const HostPath& path);  // a file or a directory to make files in
+// A regular file this user may execute.
+bool is_runnable(FileIo& io, const HostPath& path);
 bool same_directory(FileIo& io, const HostPath& a, const HostPath& b);
 // Names of the plain files in a host directory, in byte order; none when unreadable.
 std::vector<std::string> file_names(FileIo& io, const HostPath& dir);

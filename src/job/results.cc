@@ -97,15 +97,22 @@ bool something_happened(const RunState& state) {
 
 void write_job_log(RunState& state, Platform& p) {
   std::vector<std::string> block = results_block(state, p);
+  std::string block_text;
+  for (const std::string& line : block) block_text += line + "\r\n";
   std::string log;
-  for (const std::string& line : block) log += line + "\r\n";
+  if (std::string protection = p.commands.protection(); !protection.empty()) log += protection + "\r\n";
+  log += block_text;
+  // Which program its limits stopped, and why: the run went on without its work.
+  std::vector<std::string> stopped = p.commands.stopped();
+  if (!stopped.empty()) log += "\r\n";
+  for (const std::string& line : stopped) log += line + "\r\n";
   state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log); });
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.
   const DosPath history = state.path(Setting::JobDir) / "tarvo.his";
   state.on_own_file("tarvo.his", [&] {
     std::string text = read_whole(p.io, p.fs.file_path(history, false), LastLink::Refuse).value_or("");
-    p.files.save_whole(history, kept_runs(text + log, kHistoryBytes));
+    p.files.save_whole(history, kept_runs(text + block_text, kHistoryBytes));
   });
 }
 

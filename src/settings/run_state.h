@@ -11,7 +11,7 @@
 
 namespace tarvo {
 
-// The settings of tarvo.cfg by their position there (1 to 12).
+// The settings of tarvo.cfg by their position there (1 to 13).
 enum class Setting : int {
   BbsCall = 1,         // messages it sent are passed over; error reports go out under it
   SysopCall,           // addressee of every notice
@@ -25,6 +25,7 @@ enum class Setting : int {
   DaysKept,            // days a part file stays before the purge deletes it
   JobReport,           // "Y..." after every run, "A..." only when something happened
   Unused,
+  LostPartHours,       // hours a file waits for a missing part before it is asked for; 0 never
 };
 
 // What the sections did, by name, for the job log, the job report and the summary.
@@ -63,7 +64,7 @@ struct RunRecord {
 struct RunState {
   std::string start_time;
   int16_t section = 0;
-  std::array<std::string, 12> settings{};  // by position, as tarvo.cfg lists them
+  std::array<std::string, 13> settings{};  // by position, as tarvo.cfg lists them
   int32_t scan_pointer = 0;
   int32_t start_pointer = 0;
   float start_free_space = 0;
