@@ -80,6 +80,8 @@ struct RunState {
   // The first failure of the import file in this run: the postings after it wait in the
   // outbox without another try.
   Error posting_failure = Error::None;
+  // Who held mail.lck past the wait, when that was the failure: the sysop's next step.
+  std::string posting_failure_holder;
   int kept_postings = 0;  // postings of this run left in the outbox
   RunRecord record;
   int error_number = 0;  // of the failure that took the run into the error trap
