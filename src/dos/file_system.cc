@@ -3,13 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 
 #include "dos/dos_name.h"
@@ -79,19 +76,13 @@ bool FileSystem::drive_mapped(char drive) const {
   return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
 }
 
-FileSystem::FileSystem(FileIo& io) : io_(io) {
-  std::string here;
-  if (char* p = ::getcwd(nullptr, 0)) {
-    here = p;
-    std::free(p);
-  }
-  cwd_ = HostPath(here.empty() ? "/" : here);
+FileSystem::FileSystem(FileIo& io, const Environment& env) : io_(io), env_(env) {
+  cwd_ = env.current_dir();
   size_t best = 0;
   bool found = false;
   for (char d = 'A'; d <= 'Z'; ++d) {
-    std::string var = std::string("TARVO_DRIVE_") + d;
-    if (const char* v = std::getenv(var.c_str()); v && *v) {
-      std::string root = without_trailing_slash(v);
+    if (auto v = env.variable(std::string("TARVO_DRIVE_") + d)) {
+      std::string root = without_trailing_slash(*v);
       if (root[0] != '/') root = (cwd_ / root).str();
       mapped_[d] = HostPath(root);
       if (holds(root, cwd_.str()) && (!found || root.size() > best)) {
@@ -172,9 +163,7 @@ const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
   Listing listing;
   listing.checked = commands_;
   listing.stamp = stamp_of(io_, dir);
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
-  listing.read_second = now.tv_sec;
+  listing.read_second = env_.file_clock_second();
   io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); });
   return (cache_[dir.str()] = std::move(listing)).names;
 }

@@ -13,6 +13,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/name_index.h"
+#include "host/environment.h"
 #include "host/file_io.h"
 #include "host/host_path.h"
 #include "host/host_probe.h"
@@ -38,8 +39,9 @@ class FileSystem {
  public:
   // Drive X maps to environment TARVO_DRIVE_X; the start directory is the process's.
   // Every file call of the job goes through io.
-  explicit FileSystem(FileIo& io = host_file_io());
+  explicit FileSystem(FileIo& io = host_file_io(), const Environment& env = host_environment());
   FileIo& io() const { return io_; }
+  const Environment& env() const { return env_; }
 
   // Host path of a file named by a DOS path: an existing entry in the host's own
   // spelling, else the new name in lower case. Error 64 for a refused name, 76 for a
@@ -99,6 +101,7 @@ class FileSystem {
   const NameIndex& entries(const HostPath& dir, bool check);
 
   FileIo& io_;
+  const Environment& env_;
   std::map<char, HostPath> mapped_;
   std::map<char, HostPath> drive_cwd_;
   std::set<char> drives_checked_;

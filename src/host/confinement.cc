@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/environment.h"
+
 namespace tarvo {
 
 namespace {
@@ -143,8 +145,7 @@ std::vector<Grant> system_grants() {
 }
 
 std::vector<std::string> virus_database_dirs() {
-  const char* named = std::getenv("TARVO_CLAMAV_DB");
-  return {named && *named ? named : "/var/lib/clamav", "/etc/clamav"};
+  return {host_environment().variable("TARVO_CLAMAV_DB").value_or("/var/lib/clamav"), "/etc/clamav"};
 }
 
 Ruleset::Ruleset(const std::vector<Grant>& grants) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "basic/error.h"
+#include "host/environment.h"
 #include "host/host_error.h"
 #include "host/regular_file.h"
 
@@ -238,8 +239,7 @@ void remove_if_untouched(const std::string& host_path) {
 }
 
 std::string search_path() {
-  const char* path = std::getenv("PATH");
-  return path ? path : "";
+  return host_environment().variable("PATH").value_or("");
 }
 
 UniqueFd output_buffer() {

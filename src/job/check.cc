@@ -359,14 +359,14 @@ class Checker {
   void programs() {
     say("Programs (program directory " +
         (program_dir_ ? *program_dir_ : std::string("none")) + ", then PATH)");
-    if (const char* named = std::getenv("TARVO_PROGRAMS"); named && *named && named[0] != '/')
-      wrong("TARVO_PROGRAMS=" + std::string(named) + " is not an absolute directory and is not used");
+    if (auto named = p_.env.variable("TARVO_PROGRAMS"); named && (*named)[0] != '/')
+      wrong("TARVO_PROGRAMS=" + *named + " is not an absolute directory and is not used");
     else if (program_dir_ && !is_directory(p_.io, HostPath(*program_dir_)))
       wrong("the program directory " + *program_dir_ + " does not exist");
-    const char* path = std::getenv("PATH");
+    const std::string path = p_.env.variable("PATH").value_or("");
     std::optional<std::string> scanner;
     for (const char* name : {"7plus", "SCAN"}) {
-      auto found = find_program(name, path ? path : "", program_dir_);
+      auto found = find_program(name, path, program_dir_);
       if (found)
         note(std::string(name) + " is " + *found);
       else
@@ -380,8 +380,7 @@ class Checker {
   }
 
   void virus_database() {
-    const char* named = std::getenv("TARVO_CLAMAV_DB");
-    std::string dir = named && *named ? named : "/var/lib/clamav";
+    std::string dir = p_.env.variable("TARVO_CLAMAV_DB").value_or("/var/lib/clamav");
     std::vector<std::string> found;
     for (const std::string& name : file_names(p_.io, HostPath(dir))) {
       auto dot = name.find_last_of('.');

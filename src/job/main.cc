@@ -29,7 +29,7 @@ int check() {
   tarvo::HostCommandRunner commands(fs, files, screen, programs);
   tarvo::HostClock clock;
   tarvo::HostDiskSpace disk;
-  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io};
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io, fs.env()};
   tarvo::CheckReport report = tarvo::check_setup(platform, programs);
   for (const std::string& line : report.lines) std::puts(line.c_str());
   return report.problems == 0 ? 0 : 1;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   tarvo::HostCommandRunner commands(fs, files, screen, tarvo::program_dir());
   tarvo::HostClock clock;
   tarvo::HostDiskSpace disk;
-  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io};
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io, fs.env()};
   tarvo::run_job(state, platform);
   screen.finish();
   // The sysop at the terminal reads the names the job log holds without opening it.

@@ -45,9 +45,7 @@ namespace {
 RecordLayout layout_of(Platform& p, const DosPath& path) {
   p.files.open(kMainChannel, path, Mode::Random, 1);
   int64_t length = p.files.length(kMainChannel);
-  const char* forced = std::getenv("TARVO_DIRMES_RECORD");
-  std::optional<std::string> force;
-  if (forced && *forced) force = forced;
+  std::optional<std::string> force = p.env.variable("TARVO_DIRMES_RECORD");
   RecordLayout layout = choose_layout(length, force, [&](int64_t offset) {
     return static_cast<unsigned char>(p.files.record(kMainChannel, offset + 1)[0]);
   });

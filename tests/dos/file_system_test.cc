@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "support/errors.h"
+#include "support/fake_environment.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 using testing::as_unprivileged_user;
 using testing::error_of;
+using testing::FakeEnvironment;
 using testing::InDir;
 using testing::TempDir;
 using testing::write_bytes;
@@ -26,20 +27,17 @@ class FileSystemTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(tmp.path() / "job");
     fs::create_directories(tmp.path() / "fbb" / "mail" / "mail5");
-    ::setenv("TARVO_DRIVE_C", tmp.path().c_str(), 1);
-    ::setenv("TARVO_DRIVE_D", (tmp.path() / "fbb").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("TARVO_DRIVE_C");
-    ::unsetenv("TARVO_DRIVE_D");
+    env.variables["TARVO_DRIVE_C"] = tmp.path().string();
+    env.variables["TARVO_DRIVE_D"] = (tmp.path() / "fbb").string();
   }
   HostPath host(const fs::path& p) { return HostPath(p.string()); }
   TempDir tmp;
+  FakeEnvironment env;
 };
 
 TEST_F(FileSystemTest, DrivesAndRelativePaths) {
   InDir in(tmp.path() / "job");
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   EXPECT_EQ(files.file_path("C:\\FBB\\MAIL\\MAIL5\\M_000805.MES", false),
             host(tmp.path() / "fbb/mail/mail5/m_000805.mes"));
   EXPECT_EQ(files.file_path("d:/mail/mail5/x.txt", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
@@ -56,7 +54,7 @@ TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
   write_bytes(tmp.path() / "job" / "Mixed.P01", "c");
   write_bytes(tmp.path() / "job" / "longname.text", "d");
   InDir in(tmp.path() / "job");
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   EXPECT_EQ(files.file_path("TARVO.CFG", true), host(tmp.path() / "job/TARVO.CFG")) << "exact first";
   EXPECT_EQ(files.file_path("tarvo.cfg", true), host(tmp.path() / "job/TARVO.CFG"))
       << "else the first in byte order";
@@ -69,20 +67,19 @@ TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
 TEST_F(FileSystemTest, Failures) {
   write_bytes(tmp.path() / "job" / "plain", "x");
   InDir in(tmp.path() / "job");
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   EXPECT_EQ(error_of([&] { files.file_path("C:\\NOWHERE\\X.TXT", false); }), 76);
   EXPECT_EQ(error_of([&] { files.file_path("PLAIN\\X.TXT", false); }), 76);
   EXPECT_EQ(error_of([&] { files.file_path("BAD+NAME.TXT", false); }), 64);
   EXPECT_EQ(error_of([&] { files.file_path("", false); }), 52);
-  ::setenv("TARVO_DRIVE_X", (tmp.path() / "gone").c_str(), 1);
-  FileSystem with_x;
+  env.variables["TARVO_DRIVE_X"] = (tmp.path() / "gone").string();
+  FileSystem with_x(host_file_io(), env);
   EXPECT_EQ(error_of([&] { with_x.file_path("X:\\A.TXT", false); }), 68);
-  ::unsetenv("TARVO_DRIVE_X");
 }
 
 TEST_F(FileSystemTest, AProgramRunsWithinTheDirectoryNamedOnAnyDriveAndTheJobComesBack) {
   InDir in(tmp.path() / "job");
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   std::vector<std::string> seen;
   files.within("D:\\MAIL", [&] {
     seen.push_back(files.current_dir().str());
@@ -108,7 +105,7 @@ TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
     write_bytes(dir / n, "x");
   fs::create_directories(dir / "subdir.p01");
   InDir in(dir);
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   std::vector<std::string> names;
   for (const auto& e : files.list("*.P*")) names.push_back(e.name);
   std::sort(names.begin(), names.end());
@@ -138,7 +135,7 @@ TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
   auto dir = tmp.path() / "job";
   write_bytes(dir / "picture.err", "x");
   InDir in(dir);
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers check a throw through a pipe of their own
   {
     NoMoreFiles limit;
@@ -147,7 +144,7 @@ TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
 #endif
   fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
-  EXPECT_EQ(as_unprivileged_user([&] { return error_of([&] { FileSystem().list("*.ERR"); }); }), 75)
+  EXPECT_EQ(as_unprivileged_user([&] { return error_of([&] { FileSystem(host_file_io(), env).list("*.ERR"); }); }), 75)
       << "a directory that may not be read (mode 0333 to the job)";
   fs::create_symlink("loop.err", dir / "loop.err");
   EXPECT_EQ(error_of([&] { files.list("*.ERR"); }), 75) << "an entry that cannot be looked at";
@@ -159,7 +156,7 @@ TEST_F(FileSystemTest, ADirectoryThatCannotBeListedIsAnErrorNotAnEmptyOne) {
 TEST_F(FileSystemTest, ArgumentPaths) {
   write_bytes(tmp.path() / "job" / "Parts" / "Picture.P01", "x");
   InDir in(tmp.path() / "job");
-  FileSystem files;
+  FileSystem files(host_file_io(), env);
   EXPECT_EQ(files.argument_path("C:\\JOB\\PARTS\\PICTURE.P01"),
             host(tmp.path() / "job/Parts/Picture.P01"));
   EXPECT_EQ(files.argument_path("C:\\JOB\\PARTS\\NEW.P01"), host(tmp.path() / "job/Parts/new.p01"));

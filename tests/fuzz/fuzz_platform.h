@@ -44,7 +44,7 @@ struct FuzzPlatform {
   testing::FakeCommandRunner runner{names};
   testing::FakeClock clock;
   testing::FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk, host_file_io()};
+  Platform p{names, files, screen, runner, clock, disk, host_file_io(), names.env()};
 };
 
 }  // namespace tarvo::fuzzing

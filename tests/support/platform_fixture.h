@@ -26,7 +26,7 @@ class PlatformTest : public ::testing::Test {
   FakeCommandRunner runner{names};
   FakeClock clock;
   FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk, io};
+  Platform p{names, files, screen, runner, clock, disk, io, names.env()};
   RunState state;
 };
 
