@@ -22,6 +22,11 @@ ssize_t PosixFileIo::pwrite(int fd, const char* bytes, size_t size, off_t at) {
 off_t PosixFileIo::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int PosixFileIo::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int PosixFileIo::fsync(int fd) { return ::fsync(fd); }
+int PosixFileIo::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int PosixFileIo::futimens(int fd, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return ::futimens(fd, times);
+}
 int PosixFileIo::syncfs(int fd) { return ::syncfs(fd); }
 int PosixFileIo::fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 int PosixFileIo::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }

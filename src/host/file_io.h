@@ -33,6 +33,9 @@ class FileIo {
   virtual int syncfs(int fd) = 0;
   virtual int fstat(int fd, struct stat& st) = 0;
   virtual int fcntl(int fd, int command, int argument) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  // Access and modification time both `seconds`.
+  virtual int futimens(int fd, time_t seconds) = 0;
 
   virtual int stat(const HostPath& path, struct stat& st) = 0;
   virtual int lstat(const HostPath& path, struct stat& st) = 0;
@@ -68,6 +71,8 @@ class PosixFileIo : public FileIo {
   int syncfs(int fd) override;
   int fstat(int fd, struct stat& st) override;
   int fcntl(int fd, int command, int argument) override;
+  int fchmod(int fd, mode_t mode) override;
+  int futimens(int fd, time_t seconds) override;
   int stat(const HostPath& path, struct stat& st) override;
   int lstat(const HostPath& path, struct stat& st) override;
   int access(const HostPath& path, int mode) override;

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "basic/error.h"
 #include "host/host_error.h"
@@ -49,44 +51,81 @@ void refuse_all_but_a_plain_file(FileIo& io, const HostPath& path) {
   if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
 }
 
+const int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
 // Created here and now, or no file at all: whatever lay under the temporary name (a
 // killed run's leftover, a link planted there) is removed, never written through.
-IoFd create_exclusively(FileIo& io, const HostPath& temporary) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = io.open(temporary, flags, 0644);
+IoFd create_exclusively(FileIo& io, const HostPath& temporary, mode_t mode) {
+  int fd = io.open(temporary, kCreate, mode);
   if (fd < 0 && errno == EEXIST) {
     if (io.unlink(temporary) != 0 && errno != ENOENT) fail_host(errno);
-    fd = io.open(temporary, flags, 0644);
+    fd = io.open(temporary, kCreate, mode);
   }
   if (fd < 0) fail_host(errno == EEXIST ? EACCES : errno, Error::PathNotFound);
   return IoFd(io, fd);
 }
 
+// A name no one else's file bears: whatever lies under a name tried is left alone.
+IoFd create_hidden(FileIo& io, const HostPath& dir, mode_t mode, HostPath& temporary) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = dir / (".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    int fd = io.open(temporary, kCreate, mode);
+    if (fd >= 0) return IoFd(io, fd);
+    if (errno != EEXIST) break;
+  }
+  int failure = errno == EEXIST ? EACCES : errno;
+  temporary = HostPath();
+  fail_host(failure, Error::PathNotFound);
+}
+
 }  // namespace
 
+ReplacingFile::ReplacingFile(FileIo& io, HostPath path, Replacement how)
+    : io_(io), path_(std::move(path)), how_(how) {
+  if (how_.refuse_links) refuse_all_but_a_plain_file(io_, path_);
+  const mode_t mode = how_.mode.value_or(0644);
+  if (how_.hidden_temporary) {
+    fd_ = create_hidden(io_, path_.dir(), mode, temporary_);
+  } else {
+    temporary_ = HostPath(path_.str() + ".new");
+    fd_ = create_exclusively(io_, temporary_, mode);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (placed_ || temporary_.empty()) return;
+  fd_.reset();
+  io_.unlink(temporary_);
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+  if (int failure = write_all(io_, fd_.get(), bytes); failure != 0) fail_host(failure);
+}
+
+void ReplacingFile::commit() {
+  if (how_.mode && io_.fchmod(fd_.get(), *how_.mode) != 0) fail_host(errno);
+  if (how_.modified && io_.futimens(fd_.get(), *how_.modified) != 0) fail_host(errno);
+  if (how_.sync && io_.fsync(fd_.get()) != 0) fail_host(errno);
+  if (int failure = fd_.close_checked(); failure != 0) fail_host(failure);
+  if (io_.rename(temporary_, path_) != 0) fail_host(errno);
+  placed_ = true;
+  if (how_.sync) sync_directory(io_, path_.dir());
+}
+
 void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
-  refuse_all_but_a_plain_file(io, path);
-  HostPath dir = path.dir();
-  if (contents.empty()) {
-    if (io.unlink(path) != 0) {
-      if (errno == ENOENT) return;
-      fail_host(errno);
-    }
-    sync_directory(io, dir);
+  if (!contents.empty()) {
+    ReplacingFile file(io, path);
+    file.write(contents);
+    file.commit();
     return;
   }
-  HostPath temporary(path.str() + ".new");
-  IoFd fd = create_exclusively(io, temporary);
-  int failure = write_all(io, fd.get(), contents);
-  if (failure == 0 && io.fsync(fd.get()) != 0) failure = errno;
-  if (failure == 0) failure = fd.close_checked();
-  if (failure == 0 && io.rename(temporary, path) != 0) failure = errno;
-  if (failure != 0) {
-    fd.reset();
-    io.unlink(temporary);
-    fail_host(failure);
+  refuse_all_but_a_plain_file(io, path);
+  if (io.unlink(path) != 0) {
+    if (errno == ENOENT) return;
+    fail_host(errno);
   }
-  sync_directory(io, dir);
+  sync_directory(io, path.dir());
 }
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
-// Small files of the job read and replaced as a whole: the one durable writer.
+// Files read and replaced as a whole: the one durable writer, for the job and the codec.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,41 @@ std::optional<std::string> read_whole(FileIo& io, const HostPath& path,
 // symbolic link (or anything but a plain file) lying where the file belongs is refused
 // with error 75: it could point at any file of the host. Empty contents remove the file.
 void replace_whole(FileIo& io, const HostPath& path, std::string_view contents);
+
+// How a ReplacingFile goes about it.
+struct Replacement {
+  // Without: the file still appears whole or not at all, but a crash soon after may lose
+  // it; for files nothing is deleted for, written many at a time.
+  bool sync = true;
+  // Without: a link lying at the name is replaced itself, never written through.
+  bool refuse_links = true;
+  // The new file under a hidden name of its own (.new-PID-N) instead of NAME.new: for a
+  // directory where any other name may be a station's file.
+  bool hidden_temporary = false;
+  std::optional<mode_t> mode;          // exactly this, whatever the umask
+  std::optional<std::time_t> modified;  // the modification time it gets
+};
+
+// The durable writer for a file written in pieces: nothing shows at the name until
+// commit(); one never committed (a failure, an exception) leaves the old file as it was
+// and no new one. Every step is checked: a failure is fail() with its error number.
+class ReplacingFile {
+ public:
+  ReplacingFile(FileIo& io, HostPath path, Replacement how = {});
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void write(std::string_view bytes);
+  void commit();
+
+ private:
+  FileIo& io_;
+  HostPath path_, temporary_;
+  Replacement how_;
+  IoFd fd_;
+  bool placed_ = false;
+};
 
 // The directory's entries (new names, removed names) on the disk.
 void sync_directory(FileIo& io, const HostPath& dir);

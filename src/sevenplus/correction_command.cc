@@ -84,7 +84,7 @@ int correction_command(const Command& c) {
     for (const auto& f : files)
       if (file_exists(f.name))
         throw Failure(kExitOutputExists, "'" + f.name + "' is already there; -y replaces it.");
-  for (const auto& f : files) write_whole_file(f.name, f.text);
+  for (const auto& f : files) write_output(f.name, f.text, Output::Sync::No);
   std::printf("Correction for %s from '%s': %s", visible(r.name).c_str(), visible(path).c_str(),
               files.front().name.c_str());
   if (files.size() > 1) std::printf(" to %s", files.back().name.c_str());

@@ -3,17 +3,15 @@
 // written here.
 #include "sevenplus/decode_command.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <set>
 
+#include "host/file_io.h"
 #include "sevenplus/decode_stages.h"
-#include "sevenplus/durable_file.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
 #include "sevenplus/line_reader.h"
@@ -23,11 +21,11 @@
 namespace sevenplus {
 namespace {
 
+// A directory that cannot be read lists nothing: the file asked for is then not found.
 Listing read_listing(const std::string& dir) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-  if (d)
-    while (dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
+  tarvo::host_file_io().read_dir(tarvo::HostPath(dir.empty() ? "." : dir),
+                                 [&](std::string_view name, int) { names.emplace_back(name); });
   return Listing(dir, names);
 }
 
@@ -44,7 +42,7 @@ int carry_out(const Outcome& o, const Assembly& file, const Command& c, const Li
   for (const auto& n : o.notes) std::printf("%s\n", n.c_str());
   if (o.rc != kExitOk) {
     if (o.report == Outcome::Report::Write)
-      replace_file(o.report_file, format_error_report(o.err));
+      write_output(o.report_file, format_error_report(o.err), Output::Sync::Yes);
     else if (o.report == Outcome::Report::Remove)
       remove_file(o.report_file);
     return o.rc;
@@ -56,7 +54,7 @@ int carry_out(const Outcome& o, const Assembly& file, const Command& c, const Li
   if (c.kill)
     if (auto e = dir.find(o.report_file); !e.empty()) remove_file(e);
   std::time_t mtime = file.has_stamp ? stamp_time(file.stamp) : -1;
-  replace_file(o.output, file.bytes(), mtime);
+  write_output(o.output, file.bytes(), Output::Sync::Yes, mtime);
   std::printf("Decoded '%s', %ld bytes.\n", o.output.c_str(), file.id().size);
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "basic/text.h"
 #include "sevenplus/cor_reader.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
@@ -46,17 +47,17 @@ std::string plural(int n, const char* one, const char* more) {
 // ---- finding the inputs ----------------------------------------------------------------
 
 Listing::Listing(std::string dir, const std::vector<std::string>& names) : dir_(std::move(dir)) {
-  for (const auto& n : names) names_.emplace(lower(n), n);
+  for (const auto& n : names) names_.add(n);
 }
 
 std::string Listing::find(const std::string& name) const {
-  auto it = names_.find(lower(name));
-  return it == names_.end() ? std::string() : join_path(dir_, it->second);
+  auto found = names_.find(tarvo::text::upper(name), name);
+  return found ? join_path(dir_, *found) : std::string();
 }
 
 bool Listing::has(const std::string& exact_name) const {
-  auto [from, to] = names_.equal_range(lower(exact_name));
-  return std::any_of(from, to, [&](const auto& e) { return e.second == exact_name; });
+  auto found = names_.find(tarvo::text::upper(exact_name), exact_name);
+  return found && *found == exact_name;
 }
 
 int Argument::part() const {

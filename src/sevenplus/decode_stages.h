@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/name_index.h"
 #include "sevenplus/assembly.h"
 #include "sevenplus/line_reader.h"
 #include "sevenplus/reports.h"
@@ -23,7 +24,8 @@ namespace sevenplus {
 // ---- finding the inputs ----------------------------------------------------------------
 
 // The names in one directory, found in any letter case, so that NAME.P02 and name.p02
-// are found alike.
+// are found alike: the exact spelling first, else the first in byte order, as the job
+// finds them.
 class Listing {
  public:
   Listing(std::string dir, const std::vector<std::string>& names);
@@ -34,7 +36,7 @@ class Listing {
 
  private:
   std::string dir_;
-  std::multimap<std::string, std::string> names_;  // lower case -> as on the disk
+  tarvo::NameIndex names_;
 };
 
 // The command's file argument, taken apart.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "sevenplus/command.h"
-#include "sevenplus/durable_file.h"
 #include "sevenplus/encoder.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
@@ -55,8 +54,8 @@ int encode_command(const Command& c) {
     for (const auto& f : outputs)
       if (file_exists(f)) throw Failure(kExitOutputExists, "'" + f + "' is already there; -y replaces it.");
 
-  std::optional<DurableFile> joined;
-  if (c.join) joined.emplace(outputs.front(), false);
+  std::optional<Output> joined;
+  if (c.join) joined.emplace(outputs.front(), Output::Sync::No);
   std::vector<unsigned char> bytes;
   for (int p : chosen) {
     bytes.resize(static_cast<std::size_t>(l.bytes_in(p)));
@@ -68,7 +67,7 @@ int encode_command(const Command& c) {
       joined->write(text);
       joined->write(maker.join_gap());
     } else {
-      DurableFile out(maker.part_file(p), false);
+      Output out(maker.part_file(p), Output::Sync::No);
       out.write(text);
       out.commit();
     }

@@ -7,8 +7,7 @@
 
 #include <cerrno>
 
-
-#include "sevenplus/durable_file.h"
+#include "basic/error.h"
 #include "sevenplus/failure.h"
 
 namespace sevenplus {
@@ -37,8 +36,44 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   return out;
 }
 
-void write_whole_file(const std::string& path, const std::string& text) {
-  replace_file(path, text, -1, false);
+Output::Output(const std::string& path, Sync sync, std::time_t mtime) : path_(path) {
+  tarvo::Replacement how;
+  how.sync = sync == Sync::Yes;
+  how.refuse_links = false;
+  how.hidden_temporary = true;
+  how.mode = 0644;
+  if (mtime != -1) how.modified = mtime;
+  try {
+    file_.emplace(tarvo::host_file_io(), tarvo::HostPath(path), how);
+  } catch (const tarvo::BasicError& e) {
+    failed(e.number());
+  }
+}
+
+void Output::failed(int error_number) const {
+  throw Failure(kExitWriteFailed, "Cannot write '" + path_ + "' (" + tarvo::error_text(error_number) + ").");
+}
+
+void Output::write(std::string_view bytes) {
+  try {
+    file_->write(bytes);
+  } catch (const tarvo::BasicError& e) {
+    failed(e.number());
+  }
+}
+
+void Output::commit() {
+  try {
+    file_->commit();
+  } catch (const tarvo::BasicError& e) {
+    failed(e.number());
+  }
+}
+
+void write_output(const std::string& path, std::string_view text, Output::Sync sync, std::time_t mtime) {
+  Output f(path, sync, mtime);
+  f.write(text);
+  f.commit();
 }
 
 bool file_exists(const std::string& path) {

@@ -1,11 +1,15 @@
 // The 7plus command: encodes files into 7PLUS parts, makes correction files from error
 // reports, and decodes parts.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "host/confinement.h"
 #include "sevenplus/command.h"
-#include "sevenplus/confinement.h"
 #include "sevenplus/decode_command.h"
 #include "sevenplus/failure.h"
 
@@ -17,6 +21,29 @@ const char* kUsage =
     "       7plus DIR/NAME.P01 | NAME.Pnn | NAME.7PL | NAME.COR [-y] [-k] [-lost]\n";
 
 void usage() { std::fputs(kUsage, stderr); }
+
+// Before a byte of its input is read: parts and correction files come from strangers, and
+// a fault in the decoder must not be able to write anywhere else than the current
+// directory and the directories of its arguments, nor reach the network. It may read the
+// time zone besides (and its own /proc entry, which sanitizer builds read). Where the
+// kernel has no Landlock only no_new_privs and the socket filter hold.
+void confine_to_arguments(int argc, char** argv) {
+  std::vector<tarvo::Grant> grants{{".", tarvo::Access::ReadWrite}};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.empty() || a[0] == '-') continue;
+    struct stat st;
+    if (::stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      grants.push_back({a, tarvo::Access::ReadWrite});
+      continue;
+    }
+    auto slash = a.find_last_of('/');
+    grants.push_back({slash == std::string::npos ? "." : slash == 0 ? "/" : a.substr(0, slash),
+                      tarvo::Access::ReadWrite});
+  }
+  for (const char* zone : {"/etc/localtime", "/usr/share/zoneinfo"}) grants.push_back({zone, tarvo::Access::Read});
+  tarvo::confine_self(grants);
+}
 
 }  // namespace
 

@@ -78,6 +78,53 @@ TEST_F(FileIoTest, EveryFailureOfTheDurableWriterHasItsNumber) {
   }
 }
 
+// The codec's form: a hidden temporary name of its own (any other name may be a station's
+// file), a link at the name replaced, an exact mode and time, syncing as asked.
+TEST_F(FileIoTest, TheWriterInTheCodecsFormChecksEveryStepAndSyncsOnlyWhenAsked) {
+  Replacement how;
+  how.refuse_links = false;
+  how.hidden_temporary = true;
+  how.mode = 0644;
+  how.modified = 981173106;
+  auto write = [&](const char* name, bool sync) {
+    how.sync = sync;
+    ReplacingFile file(io, path(name), how);
+    file.write("decoded");
+    file.commit();
+  };
+  write_bytes(at("x.bin.new"), "a station's file");
+  write_bytes(at("victim"), "the host's own file");
+  fs::create_symlink(at("victim"), at("x.bin"));
+  io.calls.clear();
+  write("x.bin", false);
+  EXPECT_EQ(io.count(IoCall::Fsync), 0) << "an encoded part is not synced";
+  EXPECT_EQ(read_bytes(at("x.bin")), "decoded");
+  EXPECT_FALSE(fs::is_symlink(at("x.bin")));
+  EXPECT_EQ(read_bytes(at("victim")), "the host's own file");
+  EXPECT_EQ(read_bytes(at("x.bin.new")), "a station's file");
+  struct stat st;
+  ASSERT_EQ(::stat(at("x.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 981173106);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  io.calls.clear();
+  write("y.bin", true);
+  auto order = io.only({IoCall::Fsync, IoCall::Rename});
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].call, IoCall::Fsync);
+  EXPECT_EQ(order[1], (IoRecord{IoCall::Rename, path("y.bin").str()}));
+  EXPECT_EQ(order[2], (IoRecord{IoCall::Fsync, tmp.path().string()}));
+
+  const size_t before = entries();
+  for (IoCall call : {IoCall::Chmod, IoCall::Utimens, IoCall::Write, IoCall::Close, IoCall::Rename}) {
+    SCOPED_TRACE(static_cast<int>(call));
+    io.fail(call, EIO);
+    EXPECT_EQ(error_of([&] { write("x.bin", false); }), 57);
+    EXPECT_EQ(read_bytes(at("x.bin")), "decoded");
+    EXPECT_EQ(entries(), before) << "no temporary file stays behind";
+  }
+}
+
 TEST_F(FileIoTest, AnAppendCutShortIsCutBackAndItsEndOfFileMarkPutBack) {
   const std::string before = "SP QQ1AB < QQ0BBS\r\nx\r\n/EX\r\n\x1a";
   write_bytes(at("mail.in"), before);

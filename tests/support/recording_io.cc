@@ -91,6 +91,12 @@ int RecordingFileIo::ftruncate(int fd, off_t length) {
 }
 int RecordingFileIo::fsync(int fd) { return failing(IoCall::Fsync, path_of(fd)) ? -1 : PosixFileIo::fsync(fd); }
 int RecordingFileIo::syncfs(int fd) { return failing(IoCall::Syncfs, path_of(fd)) ? -1 : PosixFileIo::syncfs(fd); }
+int RecordingFileIo::fchmod(int fd, mode_t mode) {
+  return failing(IoCall::Chmod, path_of(fd)) ? -1 : PosixFileIo::fchmod(fd, mode);
+}
+int RecordingFileIo::futimens(int fd, time_t seconds) {
+  return failing(IoCall::Utimens, path_of(fd)) ? -1 : PosixFileIo::futimens(fd, seconds);
+}
 int RecordingFileIo::fstat(int fd, struct stat& st) {
   return failing(IoCall::Fstat, path_of(fd)) ? -1 : PosixFileIo::fstat(fd, st);
 }

@@ -12,7 +12,7 @@ namespace tarvo::testing {
 
 enum class IoCall {
   Open, Close, Read, Write, Seek, Truncate, Fsync, Syncfs, Fstat, Fcntl,
-  Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir
+  Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir, Chmod, Utimens
 };
 
 struct IoRecord {
@@ -47,6 +47,8 @@ class RecordingFileIo : public PosixFileIo {
   int ftruncate(int fd, off_t length) override;
   int fsync(int fd) override;
   int syncfs(int fd) override;
+  int fchmod(int fd, mode_t mode) override;
+  int futimens(int fd, time_t seconds) override;
   int fstat(int fd, struct stat& st) override;
   int fcntl(int fd, int command, int argument) override;
   int stat(const HostPath& path, struct stat& st) override;

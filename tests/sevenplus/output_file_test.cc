@@ -1,5 +1,5 @@
 // Output files: whole or not at all, never written through a planted link.
-#include "sevenplus/durable_file.h"
+#include "sevenplus/file_io.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sevenplus::DurableFile;
+using sevenplus::Output;
 using sevenplus::Failure;
 
 std::size_t entries(const std::string& dir) {
@@ -32,11 +32,11 @@ int failure_code(const std::function<void()>& f) {
   return 0;
 }
 
-TEST(SevenplusDurableFile, ReplacesTheTargetWithItsTimeAndLeavesNothingElse) {
+TEST(SevenplusOutput, ReplacesTheTargetWithItsTimeAndLeavesNothingElse) {
   program::TempDir tmp;
   const std::string target = tmp.path() + "/out.bin";
   program::write_file(target, "old");
-  sevenplus::replace_file(target, "new bytes", 981173106);
+  sevenplus::write_output(target, "new bytes", Output::Sync::Yes, 981173106);
   EXPECT_EQ(corpus::read_file(target), "new bytes");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -45,21 +45,21 @@ TEST(SevenplusDurableFile, ReplacesTheTargetWithItsTimeAndLeavesNothingElse) {
   EXPECT_EQ(entries(tmp.path()), 1u);
 }
 
-TEST(SevenplusDurableFile, NeverWritesThroughALinkPlantedUnderItsOwnName) {
+TEST(SevenplusOutput, NeverWritesThroughALinkPlantedUnderItsOwnName) {
   program::TempDir tmp;
   const std::string outside = tmp.path() + "/outside";
   program::write_file(outside, "keep");
   // Every name the new file may take next in this process, taken by a link.
   for (int n = 0; n < 60; ++n)
-    fs::create_symlink(outside, tmp.path() + "/.7plus-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    fs::create_symlink(outside, tmp.path() + "/.new-" + std::to_string(::getpid()) + "-" + std::to_string(n));
   const std::string target = tmp.path() + "/out.bin";
-  EXPECT_EQ(failure_code([&] { sevenplus::replace_file(target, "data"); }), 0);
+  EXPECT_EQ(failure_code([&] { sevenplus::write_output(target, "data", Output::Sync::Yes); }), 0);
   EXPECT_EQ(corpus::read_file(target), "data");
   EXPECT_EQ(corpus::read_file(outside), "keep");
   EXPECT_FALSE(fs::is_symlink(target));
 }
 
-TEST(SevenplusDurableFile, AFailedStepLeavesTheTargetAndNoNewFile) {
+TEST(SevenplusOutput, AFailedStepLeavesTheTargetAndNoNewFile) {
   program::TempDir tmp;
   struct Case {
     const char* what;
@@ -72,11 +72,11 @@ TEST(SevenplusDurableFile, AFailedStepLeavesTheTargetAndNoNewFile) {
   program::write_file(tmp.path() + "/busy/inside", "x");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(failure_code([&] { sevenplus::replace_file(c.target, "data"); }), sevenplus::kExitWriteFailed);
+    EXPECT_EQ(failure_code([&] { sevenplus::write_output(c.target, "data", Output::Sync::No); }), sevenplus::kExitWriteFailed);
     EXPECT_EQ(entries(tmp.path()), 1u) << "only busy/";
   }
   // Not committed: nothing appears.
-  { DurableFile f(tmp.path() + "/half.bin"); f.write("half"); }
+  { Output f(tmp.path() + "/half.bin", Output::Sync::Yes); f.write("half"); }
   EXPECT_FALSE(fs::exists(tmp.path() + "/half.bin"));
   EXPECT_EQ(entries(tmp.path()), 1u);
 }
