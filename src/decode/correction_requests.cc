@@ -15,8 +15,10 @@
 
 namespace tarvo {
 
-bool is_error_report(const std::string& err_name, const std::string& first_line,
-                     const std::string& second_line) {
+bool is_error_report(const std::string& err_name, const std::vector<std::string>& first_lines) {
+  if (first_lines.size() < 2) return false;
+  const std::string& first_line = first_lines[0];
+  const std::string& second_line = first_lines[1];
   const std::string start = " go_text. ";
   return first_line.compare(0, start.size(), start) == 0 &&
          text::upper(text::trim_trailing(first_line.substr(start.size()))) == text::upper(err_name) &&
@@ -33,7 +35,7 @@ std::optional<std::vector<std::string>> error_report_lines(const RunState& state
   p.files.open(kCopyChannel, state.path(Setting::DecodedDir) / err_name, Mode::Input);
   while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
     lines.push_back(p.files.read_line(kCopyChannel));
-  if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
+  if (!is_error_report(err_name, lines)) {
     p.files.close(kCopyChannel);
     return std::nullopt;
   }

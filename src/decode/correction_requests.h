@@ -15,8 +15,7 @@ namespace tarvo {
 // " go_text. " and the file's own name (letter case not counting), its second begins
 // "7PLUS error report:". Only such files are answered: any other file of that name came
 // from elsewhere, such as a station's file the decoder wrote as EVIL.ERR.
-bool is_error_report(const std::string& err_name, const std::string& first_line,
-                     const std::string& second_line);
+bool is_error_report(const std::string& err_name, const std::vector<std::string>& first_lines);
 
 // From the ERR files the decoder left in the decoded-files directory (setting 6); they
 // stay there for delete_error_files.

@@ -3,6 +3,7 @@
 
 #include "basic/error.h"
 #include "basic/text.h"
+#include "dos/name_index.h"
 #include "host/disk_free.h"
 #include "host/host_probe.h"
 #include "host/program_log.h"
@@ -50,23 +51,26 @@ bool is_dos_path(const std::string& word) {
 
 namespace {
 
-// One place to look: the exact name in any of its directories first, then ignoring case.
-std::optional<std::string> find_in(const std::string& name, const std::vector<std::string>& dirs) {
+// One place to look: the exact name in any of its directories first, then ignoring case,
+// the first in byte order of the names that differ only in case.
+std::optional<HostPath> find_in(FileIo& io, const std::string& name, const std::vector<HostPath>& dirs) {
   for (const auto& d : dirs)
-    if (is_runnable(host_file_io(), HostPath(d) / name)) return (HostPath(d) / name).str();
-  std::string key = text::upper(name);
-  for (const auto& d : dirs)
-    for (const auto& c : file_names(host_file_io(), HostPath(d)))  // in byte order
-      if (text::upper(c) == key && is_runnable(host_file_io(), HostPath(d) / c)) return (HostPath(d) / c).str();
+    if (is_runnable(io, d / name)) return d / name;
+  for (const auto& d : dirs) {
+    NameIndex names;
+    for (const auto& n : file_names(io, d)) names.add(n);
+    for (const auto& c : names.all(name))
+      if (is_runnable(io, d / c)) return d / c;
+  }
   return std::nullopt;
 }
 
-std::vector<std::string> absolute_entries(const std::string& path) {
-  std::vector<std::string> dirs;
+std::vector<HostPath> absolute_entries(const std::string& path) {
+  std::vector<HostPath> dirs;
   std::string entry;
   for (char ch : path + ":") {
     if (ch == ':') {
-      if (!entry.empty() && entry[0] == '/') dirs.push_back(entry);
+      if (!entry.empty() && entry[0] == '/') dirs.emplace_back(entry);
       entry.clear();
     } else {
       entry += ch;
@@ -90,15 +94,18 @@ std::string why_stopped(const SpawnOutcome& o, const Limits& l) {
 
 }  // namespace
 
-std::optional<std::string> find_program(const std::string& name, const std::string& path,
-                                        const std::optional<std::string>& program_dir) {
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-  std::vector<std::vector<std::string>> places;
-  if (program_dir) places.push_back({*program_dir});
-  places.push_back(absolute_entries(path));
+std::optional<HostPath> find_program(FileIo& io, const std::string& program_name, const ProgramSearch& where) {
+  if (program_name.empty() || program_name.find('/') != std::string::npos) return std::nullopt;
+  std::vector<std::vector<HostPath>> places;
+  if (where.program_dir) places.push_back({*where.program_dir});
+  places.push_back(absolute_entries(where.search_path));
   for (const auto& dirs : places)
-    if (auto found = find_in(name, dirs)) return found;
+    if (auto found = find_in(io, program_name, dirs)) return found;
   return std::nullopt;
+}
+
+ProgramSearch HostCommandRunner::search() const {
+  return {program_dir_ ? std::optional<HostPath>(*program_dir_) : std::nullopt, search_path()};
 }
 
 void HostCommandRunner::del(const ParsedCommand& command) {
@@ -155,10 +162,10 @@ void HostCommandRunner::settle(const JobPlaces& places) {
     for (const auto& name : file_names(fs_.io(), HostPath(*program_dir_)))
       grants.push_back({(HostPath(*program_dir_) / name).str(), Access::Execute});
   }
-  for (const auto& d : absolute_entries(search_path())) grants.push_back({d, Access::Execute});
+  for (const auto& d : absolute_entries(search_path())) grants.push_back({d.str(), Access::Execute});
   for (const char* name : {"7plus", "SCAN"})  // and where a link there leads
-    if (auto found = find_program(name, search_path(), program_dir_))
-      grants.push_back({*found, Access::Execute});
+    if (auto found = find_program(fs_.io(), name, search()))
+      grants.push_back({found->str(), Access::Execute});
   for (const auto& d : virus_database_dirs()) grants.push_back({d, Access::Read});
   grants.push_back({"/proc", Access::Read});  // whether the process of a stale lock lives
   grants.push_back({fs_.current_dir().str(), Access::ReadWrite});
@@ -166,7 +173,7 @@ void HostCommandRunner::settle(const JobPlaces& places) {
   for (const auto& d : places.read_write) grant(grants, d, Access::ReadWrite);
   try {
     job_dir_ = fs_.parent_dir(DosPath(places.job_dir) / "X").str();
-    log_ = (HostPath(job_dir_) / "tarvo.prg").str();
+    log_ = HostPath(job_dir_) / "tarvo.prg";
   } catch (const BasicError&) {
     job_dir_.clear();
     log_.reset();
@@ -194,7 +201,7 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
     HostPath host = fs_.argument_path(DosPath(program_word));
     if (is_runnable(fs_.io(), host)) program = host.str();
   } else {
-    program = find_program(program_word, search_path(), program_dir_);
+    if (auto found = find_program(fs_.io(), program_word, search())) program = found->str();
   }
   if (!program) {
     screen_.print("Bad command or file name");
@@ -247,7 +254,7 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   if (log_) {
     std::string text = output_tail(output.get(), kProgramLogBytes / 2);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
-    append_program_log(*log_, "== " + log_stamp() + " " + command_line + "\r\n" + text +
+    append_program_log(fs_.io(), *log_, "== " + log_stamp() + " " + command_line + "\r\n" + text +
                                   (why.empty() ? "== exit status " + std::to_string(outcome.status)
                                                : "== stopped: " + why) +
                                   "\r\n");

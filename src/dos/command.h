@@ -58,10 +58,15 @@ std::string command_word(const std::string& word);
 
 bool is_dos_path(const std::string& word);
 
-// The program directory first (when there is one), then the absolute PATH entries only;
-// in each the exact name first, then ignoring letter case.
-std::optional<std::string> find_program(const std::string& name, const std::string& path,
-                                        const std::optional<std::string>& program_dir = {});
+// Where programs are looked for: the program directory first (when there is one), then
+// the absolute entries of the search path (PATH) only.
+struct ProgramSearch {
+  std::optional<HostPath> program_dir;
+  std::string search_path;
+};
+// A program by its bare name: in each place the exact name first, then ignoring letter
+// case (the one lookup of the file system's names). A name holding a / is none.
+std::optional<HostPath> find_program(FileIo& io, const std::string& program_name, const ProgramSearch& where);
 
 // The largest file a 7PLUS decoder ever needs to write: 255 parts of 512 lines of 62
 // bytes make 8,094,720 bytes; the format's size field has 7 digits.
@@ -89,8 +94,9 @@ class HostCommandRunner : public CommandRunner {
   FileSystem& fs_;
   Files& files_;
   Screen& screen_;
+  ProgramSearch search() const;
   std::optional<std::string> program_dir_;
-  std::optional<std::string> log_;  // host path of tarvo.prg
+  std::optional<HostPath> log_;  // tarvo.prg
   std::string job_dir_;             // host
   double least_free_kilobytes_ = 0;
   bool settled_ = false, job_confined_ = false;

@@ -19,6 +19,4 @@ struct ListedFile {
 // station can send under the same name.
 std::vector<ListedFile> list_files(FileSystem& fs, const DosPath& pattern);
 
-std::string quoted_record(const std::string& a, const std::string& b);
-
 }  // namespace tarvo

@@ -170,10 +170,9 @@ const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
 
 std::optional<std::string> FileSystem::find_entry(const HostPath& dir, const std::string& name,
                                                   bool dos_names_only, bool refresh_on_miss) {
-  std::string key = text::upper(name);
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && !refresh_on_miss) break;
-    auto found = entries(dir, pass == 1).find(key, name);
+    auto found = entries(dir, pass == 1).find(name);
     // names differing only in case are all valid 8.3 names or none is
     if (found && (!dos_names_only || dos::visible_name(*found))) return found;
   }

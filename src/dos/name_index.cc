@@ -10,10 +10,10 @@ namespace {
 
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_folded(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (folded(name[i]) != key[i]) return false;
+bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (folded(a[i]) != folded(b[i])) return false;
   return true;
 }
 
@@ -67,13 +67,13 @@ void NameIndex::remove(std::string_view name) {
   }
 }
 
-std::optional<std::string> NameIndex::find(std::string_view key, std::string_view exact) const {
+std::optional<std::string> NameIndex::find(std::string_view exact) const {
   if (slots_.empty()) return std::nullopt;
   std::optional<std::string_view> best;
-  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+  for (size_t i = home(exact); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] < 2) continue;
     std::string_view name = at(slots_[i]);
-    if (!same_folded(name, key)) continue;
+    if (!same_folded(name, exact)) continue;
     if (name == exact) return std::string(name);
     if (!best || name < *best) best = name;
   }
@@ -81,11 +81,11 @@ std::optional<std::string> NameIndex::find(std::string_view key, std::string_vie
   return std::string(*best);
 }
 
-std::vector<std::string> NameIndex::all(std::string_view key) const {
+std::vector<std::string> NameIndex::all(std::string_view any_case) const {
   std::vector<std::string> found;
   if (slots_.empty()) return found;
-  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
-    if (slots_[i] >= 2 && same_folded(at(slots_[i]), key)) found.emplace_back(at(slots_[i]));
+  for (size_t i = home(any_case); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
+    if (slots_[i] >= 2 && same_folded(at(slots_[i]), any_case)) found.emplace_back(at(slots_[i]));
   std::sort(found.begin(), found.end());
   return found;
 }

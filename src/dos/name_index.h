@@ -15,11 +15,11 @@ class NameIndex {
  public:
   void add(std::string_view name);  // a name already there is not added twice
   void remove(std::string_view name);
-  // The entry whose upper-case form is key: the exact spelling when it is there, else the
-  // first in byte order of the names that differ only in case.
-  std::optional<std::string> find(std::string_view key, std::string_view exact) const;
-  // Every entry whose upper-case form is key, in byte order.
-  std::vector<std::string> all(std::string_view key) const;
+  // The entry of that name in any letter case: the exact spelling when it is there, else
+  // the first in byte order of the names that differ only in case.
+  std::optional<std::string> find(std::string_view exact) const;
+  // Every entry of that name in any letter case, in byte order.
+  std::vector<std::string> all(std::string_view any_case) const;
   size_t size() const { return used_; }
 
  private:

@@ -37,12 +37,10 @@ std::string visible_controls(const std::string& text) {
   return out;
 }
 
-void append_program_log(const std::string& host_path, const std::string& text, size_t limit) {
+void append_program_log(FileIo& io, const HostPath& path, const std::string& text, size_t limit) {
   std::string shown = visible_controls(text);
   if (shown.size() > limit) shown = shown.substr(shown.size() - limit);
   try {
-    FileIo& io = host_file_io();
-    const HostPath path(host_path);
     IoFd fd = open_regular_file(io, path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, LastLink::Refuse);
     if (!fd) return;
     size_t done = 0;

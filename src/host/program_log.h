@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 // The log never grows past this: the oldest lines go first.
@@ -12,7 +14,7 @@ constexpr size_t kProgramLogBytes = 128 * 1024;
 // Appends the text, control characters shown as ^X (the output of a stranger's file must
 // not drive the sysop's terminal), then cuts the oldest lines when the log is over its
 // size. A log that cannot be written loses the text: the run does not depend on it.
-void append_program_log(const std::string& host_path, const std::string& text,
+void append_program_log(FileIo& io, const HostPath& log, const std::string& text,
                         size_t limit = kProgramLogBytes);
 
 // MM-DD-YYYY HH:MM:SS of now, the job's own date and time forms.

@@ -363,10 +363,12 @@ class Checker {
       wrong("TARVO_PROGRAMS=" + *named + " is not an absolute directory and is not used");
     else if (program_dir_ && !is_directory(p_.io, HostPath(*program_dir_)))
       wrong("the program directory " + *program_dir_ + " does not exist");
-    const std::string path = p_.env.variable("PATH").value_or("");
+    ProgramSearch where{program_dir_ ? std::optional<HostPath>(*program_dir_) : std::nullopt,
+                        p_.env.variable("PATH").value_or("")};
     std::optional<std::string> scanner;
     for (const char* name : {"7plus", "SCAN"}) {
-      auto found = find_program(name, path, program_dir_);
+      std::optional<std::string> found;
+      if (auto program = find_program(p_.io, name, where)) found = program->str();
       if (found)
         note(std::string(name) + " is " + *found);
       else

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "basic/text.h"
 #include "sevenplus/cor_reader.h"
 #include "sevenplus/failure.h"
 #include "sevenplus/file_io.h"
@@ -51,12 +50,12 @@ Listing::Listing(std::string dir, const std::vector<std::string>& names) : dir_(
 }
 
 std::string Listing::find(const std::string& name) const {
-  auto found = names_.find(tarvo::text::upper(name), name);
+  auto found = names_.find(name);
   return found ? join_path(dir_, *found) : std::string();
 }
 
 bool Listing::has(const std::string& exact_name) const {
-  auto found = names_.find(tarvo::text::upper(exact_name), exact_name);
+  auto found = names_.find(exact_name);
   return found && *found == exact_name;
 }
 

@@ -177,7 +177,7 @@ TEST(ErrorReportFile, OnlyTheDecodersReportForThatFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(is_error_report(c.name, c.first, c.second), c.report);
+    EXPECT_EQ(is_error_report(c.name, {c.first, c.second}), c.report);
   }
 }
 

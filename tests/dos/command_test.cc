@@ -7,6 +7,7 @@
 
 #include "support/errors.h"
 #include "support/fake_host.h"
+#include "support/recording_io.h"
 #include "support/temp_dir.h"
 #include "dos/platform.h"
 #include "host/program_dir.h"
@@ -58,6 +59,12 @@ TEST(Command, ProgramSearchUsesAbsolutePathEntriesOnly) {
   write_bytes(tmp.path() / "bin1" / "7plus", "not executable");
   std::string bin1 = (tmp.path() / "bin1").string(), bin2 = (tmp.path() / "bin2").string();
   InDir in(tmp.path() / "here");
+  RecordingFileIo io;
+  auto find_program = [&](const std::string& name, const std::string& path,
+                          std::optional<std::string> dir = std::nullopt) -> std::optional<std::string> {
+    auto found = tarvo::find_program(io, name, {dir ? std::optional<HostPath>(*dir) : std::nullopt, path});
+    return found ? std::optional<std::string>(found->str()) : std::nullopt;
+  };
   EXPECT_EQ(find_program("SCAN", bin1 + ":" + bin2), bin2 + "/SCAN") << "exact name first";
   EXPECT_EQ(find_program("scan", bin1 + ":" + bin2), bin1 + "/Scan") << "then any letter case";
   EXPECT_EQ(find_program("7plus", ".::here:" + bin1), std::nullopt)
@@ -69,6 +76,7 @@ TEST(Command, ProgramSearchUsesAbsolutePathEntriesOnly) {
   EXPECT_EQ(find_program("SCAN", bin2, programs), programs + "/scan")
       << "the program directory before PATH, in any letter case";
   EXPECT_EQ(find_program("7plus", bin1, programs), std::nullopt);
+  EXPECT_GT(io.count(IoCall::ReadDir, bin1), 0) << "through the file calls the platform holds";
 }
 
 TEST(Command, ProgramDirectoryRule) {

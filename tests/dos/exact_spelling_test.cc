@@ -52,9 +52,9 @@ TEST(ExactSpelling, ProgramsInOneDirectory) {
     write_bytes(tmp.path() / name, "#!/bin/sh\n");
     fs::permissions(tmp.path() / name, fs::perms::owner_all);
   }
-  EXPECT_EQ(find_program("scan", tmp.path().string()), (tmp.path() / "scan").string());
-  EXPECT_EQ(find_program("SCAN", tmp.path().string()), (tmp.path() / "SCAN").string());
-  EXPECT_EQ(find_program("Scan", tmp.path().string()), (tmp.path() / "SCAN").string())
+  EXPECT_EQ(find_program(host_file_io(), "scan", {std::nullopt, tmp.path().string()}), HostPath((tmp.path() / "scan").string()));
+  EXPECT_EQ(find_program(host_file_io(), "SCAN", {std::nullopt, tmp.path().string()}), HostPath((tmp.path() / "SCAN").string()));
+  EXPECT_EQ(find_program(host_file_io(), "Scan", {std::nullopt, tmp.path().string()}), HostPath((tmp.path() / "SCAN").string()))
       << "no exact spelling: the first in byte order";
 }
 

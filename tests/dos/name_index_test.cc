@@ -18,16 +18,16 @@ TEST(NameIndex, ExactSpellingFirstThenByteOrder) {
   for (const char* n : {"picture.p01", "PICTURE.P01", "Picture.p01", "other.txt"}) index.add(n);
   index.add("other.txt");
   EXPECT_EQ(index.size(), 4u) << "a name is there once";
-  EXPECT_EQ(index.find("PICTURE.P01", "Picture.p01"), "Picture.p01");
-  EXPECT_EQ(index.find("PICTURE.P01", "PICTURE.p01"), "PICTURE.P01") << "first in byte order";
+  EXPECT_EQ(index.find("Picture.p01"), "Picture.p01");
+  EXPECT_EQ(index.find("PICTURE.p01"), "PICTURE.P01") << "first in byte order";
   EXPECT_EQ(index.all("PICTURE.P01"), (std::vector<std::string>{"PICTURE.P01", "Picture.p01", "picture.p01"}));
   index.remove("PICTURE.P01");
-  EXPECT_EQ(index.find("PICTURE.P01", "x"), "Picture.p01");
-  EXPECT_EQ(index.find("MISSING", "missing"), std::nullopt);
+  EXPECT_EQ(index.find("PICTURE.P01"), "Picture.p01");
+  EXPECT_EQ(index.find("missing"), std::nullopt);
   for (int i = 0; i < 5000; ++i) index.add("f" + std::to_string(i));
   for (int i = 0; i < 5000; i += 2) index.remove("f" + std::to_string(i));
-  EXPECT_EQ(index.find("F4999", "f4999"), "f4999");
-  EXPECT_EQ(index.find("F4998", "f4998"), std::nullopt);
+  EXPECT_EQ(index.find("f4999"), "f4999");
+  EXPECT_EQ(index.find("f4998"), std::nullopt);
 }
 
 TEST(NameIndex, WhenAListingStillStandsForItsDirectory) {

@@ -27,7 +27,7 @@ bool found(const std::string& report) { return judged(report).check == VirusChec
 class ScanAdapter : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!find_program("clamscan", kPath)) GTEST_SKIP() << "no clamscan";
+    if (!find_program(host_file_io(), "clamscan", {std::nullopt, kPath})) GTEST_SKIP() << "no clamscan";
     fs::create_directories(tmp.path() / "db");
     write_bytes(tmp.path() / "eicar.com", kEicar);
     auto md5 = run_program({"/usr/bin/md5sum", "-"}, tmp.path(), {}, kTimeout, tmp.path() / "eicar.com");
