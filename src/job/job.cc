@@ -48,23 +48,6 @@ JobPlaces job_places(const RunState& s) {
   return places;
 }
 
-// A message base that ends below the pointer was restored, moved or renumbered: a pointer
-// moved back would collect every part again and mail their senders again, so it stays,
-// and the sysop, who alone knows which, is told.
-void keep_scan_pointer(RunState& s, Platform& p, int32_t last_number) {
-  std::string said = "the message directory ends at message " + std::to_string(last_number) +
-                     ", below the scan pointer " + std::to_string(s.scan_pointer) +
-                     ": the pointer was kept; to scan from another number, put it into " +
-                     s.setting(Setting::JobDir) + "\\TARVO.PTR";
-  tell_standard_error(said);
-  post(s, p, to_sysop(s, "*** TARVO WARNING : SCAN POINTER ***",
-                      {"", "Hello " + s.setting(Setting::SysopName) + ",", "",
-                       "Found on " + p.clock.date_text() + " " + p.clock.time_text(),
-                       "The last message is #" + printed(last_number) + "below the scan pointer" +
-                           printed(s.scan_pointer) + "in TARVO.PTR.",
-                       "The pointer was kept. To scan from another number, put it into TARVO.PTR.", ""}));
-}
-
 }  // namespace
 
 // Each section leaves its files open; the close after it flushes them, and a file that
@@ -105,10 +88,7 @@ void main_sequence(RunState& s, Platform& p) {
   save_part_reference(s, p, reference);
 
   s.section = 5;  // the next run starts where this scan ended
-  if (found.last_number < s.scan_pointer)
-    keep_scan_pointer(s, p, found.last_number);
-  else
-    save_scan_pointer(s, p, found.last_number);
+  advance_scan_pointer(s, p, found.last_number);
   p.files.close_all();
 
   s.section = 6;  // decode whatever first parts are in the parts directory

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bbsmail/import_message.h"
 #include "scan/extraction.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
@@ -12,6 +13,7 @@
 #include "basic/error.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 
@@ -134,6 +136,24 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
     }
   }
   return result;
+}
+
+void advance_scan_pointer(RunState& s, Platform& p, int32_t last_number) {
+  if (last_number >= s.scan_pointer) {
+    save_scan_pointer(s, p, last_number);
+    return;
+  }
+  std::string said = "the message directory ends at message " + std::to_string(last_number) +
+                     ", below the scan pointer " + std::to_string(s.scan_pointer) +
+                     ": the pointer was kept; to scan from another number, put it into " +
+                     s.setting(Setting::JobDir) + "\\TARVO.PTR";
+  tell_standard_error(said);
+  post(s, p, to_sysop(s, "*** TARVO WARNING : SCAN POINTER ***",
+                      {"", "Hello " + s.setting(Setting::SysopName) + ",", "",
+                       "Found on " + p.clock.date_text() + " " + p.clock.time_text(),
+                       "The last message is #" + printed(last_number) + "below the scan pointer" +
+                           printed(s.scan_pointer) + "in TARVO.PTR.",
+                       "The pointer was kept. To scan from another number, put it into TARVO.PTR.", ""}));
 }
 
 }  // namespace tarvo

@@ -55,6 +55,12 @@ DirectorySummary summarize_directory(Platform& p, const DosPath& path);
 // it at once, and what the scan found before it joins that reference on disk first.
 ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier);
 
+// Section 5: the pointer moves to the last message scanned, into setting 9. A message
+// base that ends below it was restored, moved or renumbered: a pointer moved back would
+// collect every part again and mail their senders again, so it stays, and the sysop, who
+// alone knows which, is told.
+void advance_scan_pointer(RunState& state, Platform& p, int32_t last_number);
+
 // Details ------------------------------------------------------------------------------
 
 bool plausible_kind(int kind);  // the kind bytes the BBS writes: 0, A, B, E, P, T
