@@ -7,10 +7,10 @@
 
 #include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "basic/text.h"
 #include "settings/progress_screen.h"
-#include "dos/file_list.h"
+#include "dos/file_system.h"
 #include "basic/text.h"
 
 namespace tarvo {

@@ -5,8 +5,8 @@
 
 #include "basic/line_reading.h"
 #include "basic/text.h"
-#include "dos/channels.h"
-#include "dos/file_list.h"
+#include "dos/files.h"
+#include "dos/file_system.h"
 #include "host/clock.h"
 #include "settings/progress_screen.h"
 

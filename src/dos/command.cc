@@ -1,6 +1,8 @@
 // The job's own command interpreter: no shell, DOS paths mapped to host paths.
 #include "dos/command.h"
 
+#include "dos/platform.h"
+
 #include "basic/error.h"
 #include "basic/text.h"
 #include "dos/name_index.h"
@@ -259,6 +261,14 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
                                                : "== stopped: " + why) +
                                   "\r\n");
   }
+}
+
+
+void Platform::run_command(const std::string& line, const Reach& reach) {
+  if (line.size() > 124) fail(Error::IllegalFunctionCall);
+  screen.flush();
+  commands.run(line, reach);
+  fs.after_command();
 }
 
 }  // namespace tarvo

@@ -11,6 +11,7 @@
 
 #include "dos/dos_name.h"
 #include "basic/error.h"
+#include "host/clock.h"
 #include "host/host_error.h"
 #include "host/host_probe.h"
 #include "basic/text.h"
@@ -329,6 +330,12 @@ void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each)
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
     add(n, dir_fd);
   });
+}
+
+std::vector<ListedFile> list_files(FileSystem& fs, const DosPath& pattern) {
+  std::vector<ListedFile> listed;
+  fs.list_each(pattern, [&](const DirEntry& e) { listed.push_back({e.name, date_of(e.changed)}); });
+  return listed;
 }
 
 }  // namespace tarvo

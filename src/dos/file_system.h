@@ -112,4 +112,15 @@ class FileSystem {
   uint64_t commands_ = 0;
 };
 
+struct ListedFile {
+  std::string name;  // upper case, as the directory listing gives it
+  std::string date;  // of its last change, MM-DD-YYYY
+};
+
+// The plain files matching a DOS pattern, in the host directory's order, taken whole
+// before the section works through them (it deletes and decodes meanwhile). Held by the
+// section, never written to a file: a file list among the decoded files would be one a
+// station can send under the same name.
+std::vector<ListedFile> list_files(FileSystem& fs, const DosPath& pattern);
+
 }  // namespace tarvo

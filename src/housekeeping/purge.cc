@@ -1,9 +1,9 @@
 // Purge by age in whole days, judged by each part file's last-change date.
 #include "housekeeping/purge.h"
 
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "settings/progress_screen.h"
-#include "dos/file_list.h"
+#include "dos/file_system.h"
 #include "host/clock.h"
 #include "basic/day_number.h"
 #include "basic/number_rule.h"

@@ -2,7 +2,7 @@
 #include "housekeeping/virus_check.h"
 
 #include "bbsmail/import_message.h"
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "host/clock.h"
 #include "basic/text.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "bbsmail/import_message.h"
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "host/clock.h"
 #include "host/disk_free.h"
 #include "host/whole_file.h"

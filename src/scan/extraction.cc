@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "settings/progress_screen.h"
 #include "basic/error.h"
 #include "basic/line_reading.h"

@@ -7,7 +7,7 @@
 
 #include "bbsmail/import_message.h"
 #include "scan/extraction.h"
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "settings/progress_screen.h"
 #include "settings/scan_pointer.h"
 #include "basic/error.h"

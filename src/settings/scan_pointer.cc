@@ -1,7 +1,7 @@
 // Scan pointer: read by number reading, written in printed-number form.
 #include "settings/scan_pointer.h"
 
-#include "dos/channels.h"
+#include "dos/files.h"
 
 #include "basic/number_form.h"
 #include "basic/number_rule.h"

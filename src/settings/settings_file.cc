@@ -1,7 +1,7 @@
 // Reads tarvo.cfg from the start directory into the settings list.
 #include "settings/settings_file.h"
 
-#include "dos/channels.h"
+#include "dos/files.h"
 
 namespace tarvo {
 

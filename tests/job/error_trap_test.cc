@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "job/job.h"
-#include "dos/channels.h"
+#include "dos/files.h"
 #include "support/bbs_tree.h"
 #include "support/platform_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "dos/file_list.h"
+#include "dos/file_system.h"
 
 #include <gtest/gtest.h>
 #include <utime.h>
