@@ -51,7 +51,8 @@ Appended append_whole(const std::string& host_path, const std::string& text) {
   int failure = 0;
   if (point.overwritten.empty()) {
     // At the end as it is when the bytes go in, never at one measured before.
-    if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_APPEND) != 0) fail_host(errno);
+    int flags = ::fcntl(fd.get(), F_GETFL);  // a failure here must not become all flags set
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_APPEND) != 0) fail_host(errno);
     off_t end = ::lseek(fd.get(), 0, SEEK_END);
     if (end < 0) fail_host(errno);
     appended.size_before = appended.at = end;

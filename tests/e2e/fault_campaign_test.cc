@@ -217,6 +217,9 @@ std::string hit_call(const std::string& trace, const std::string& call, const st
 }
 
 // After the failed run and after a clean one behind it.
+// The error number a run names for an injected EIO: the disk's own, not another.
+constexpr const char* kDeviceIoNamed = "error 57";
+
 void check_fault(const Fault& fault, bool killed, bool goes_as_clean = false) {
   StandardRun run;
   fs::path trace = run.bbs.root() / "fault.txt";
@@ -240,6 +243,10 @@ void check_fault(const Fault& fault, bool killed, bool goes_as_clean = false) {
   static const std::regex storing("^(write|pwrite64|fsync|fdatasync|close|rename|ftruncate)\\(.*(mail\\.in|tarvo\\.(out|ptr)\\.new)");
   if (!killed && fault.what != "error=EINTR" && std::regex_search(hit, storing)) {
     EXPECT_FALSE(claims_success) << "a failed store reported as success";
+  }
+  if (fault.what == "error=EIO" && on_delivery_file(hit) && hit.find("(INJECTED)") != std::string::npos &&
+      !failed.errors.empty()) {
+    EXPECT_NE(failed.errors.find(kDeviceIoNamed), std::string::npos) << failed.errors;
   }
   if (!killed && claims_success) {
     // A run that says nothing went wrong has done all a clean run does.
