@@ -216,10 +216,10 @@ std::string hit_call(const std::string& trace, const std::string& call, const st
   return hit.substr(0, 160);
 }
 
-// After the failed run and after a clean one behind it.
 // The error number a run names for an injected EIO: the disk's own, not another.
 constexpr const char* kDeviceIoNamed = "error 57";
 
+// After the failed run and after a clean one behind it.
 void check_fault(const Fault& fault, bool killed, bool goes_as_clean = false) {
   StandardRun run;
   fs::path trace = run.bbs.root() / "fault.txt";
@@ -281,8 +281,8 @@ class FaultCampaign : public ::testing::Test {
     static const std::string missing = strace_missing();
     if (!missing.empty()) GTEST_SKIP() << missing;
 #ifdef TARVO_SANITIZED
-    GTEST_SKIP() << "under the sanitizers each traced run takes seconds: the campaign would "
-                    "take an hour; it runs in the dev and ci builds";
+    GTEST_SKIP() << "hundreds of traced runs, each slowed down by the sanitizers, are more than "
+                    "CI's time for the campaign; it runs in the dev and ci builds";
 #endif
   }
 };
@@ -298,16 +298,16 @@ std::vector<std::string> kinds_of_group(int group) {
   return kinds;
 }
 
-class Kills : public FaultCampaign, public ::testing::WithParamInterface<int> {};
+class KilledCalls : public FaultCampaign, public ::testing::WithParamInterface<int> {};
 
 // SIGKILL at sampled calls of each kind: a machine going down, a sysop's kill -9.
-TEST_P(Kills, AtSampledCallsOfEveryKind) {
+TEST_P(KilledCalls, AtSampledCallsOfEveryKind) {
   std::mt19937 random(20270101 + GetParam());
   for (const std::string& call : kinds_of_group(GetParam()))
     for (int when : sampled(reference().calls.at(call), 6, random)) check_fault({call, "signal=KILL", when}, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Group, Kills, ::testing::Range(0, kGroups));
+INSTANTIATE_TEST_SUITE_P(Campaign, KilledCalls, ::testing::Range(0, kGroups));
 
 // The errors that matter for each kind of call; a kind not named gets EIO.
 const std::map<std::string, std::vector<std::string>>& errors_by_call() {
@@ -347,10 +347,10 @@ bool worth_failing(const std::string& call) {
   return !not_worth.count(call);
 }
 
-class Failures : public FaultCampaign, public ::testing::WithParamInterface<int> {};
+class FailedCalls : public FaultCampaign, public ::testing::WithParamInterface<int> {};
 
 // Each kind of call failed with each error that matters for it, at sampled calls.
-TEST_P(Failures, OfEveryKindWithTheErrorsThatMatter) {
+TEST_P(FailedCalls, OfEveryKindWithTheErrorsThatMatter) {
   std::mt19937 random(20270202 + GetParam());
   for (const std::string& call : kinds_of_group(GetParam())) {
     if (!worth_failing(call)) continue;
@@ -362,7 +362,7 @@ TEST_P(Failures, OfEveryKindWithTheErrorsThatMatter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Group, Failures, ::testing::Range(0, kGroups));
+INSTANTIATE_TEST_SUITE_P(Campaign, FailedCalls, ::testing::Range(0, kGroups));
 
 class DeliveryCalls : public FaultCampaign, public ::testing::WithParamInterface<int> {};
 
@@ -382,15 +382,21 @@ TEST_P(DeliveryCalls, EachKilledAndFailedInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Group, DeliveryCalls, ::testing::Range(0, kGroups));
+INSTANTIATE_TEST_SUITE_P(Campaign, DeliveryCalls, ::testing::Range(0, kGroups));
 
-TEST_F(FaultCampaign, ACleanRunAsTheOthersAreMeasuredBy) {
+// The clean run the others are measured by posts what the standard run makes, and the
+// census found the calls of the delivery.
+TEST_F(FaultCampaign, TheCleanRunTheOthersAreMeasuredBy) {
   const Reference& ref = reference();
-  EXPECT_FALSE(ref.calls.empty());
+  Census posted = check_import_file(ref.import_file, "the clean run");
+  for (const std::string& m : waiting_messages()) EXPECT_EQ(posted.waiting[m], 1) << m;
+  EXPECT_EQ(posted.error_reports, 1);
+  EXPECT_EQ(posted.job_reports["SP QQ0SYS < TARVO"], 1);
+  for (const char* call : {"openat", "write", "fsync", "rename", "close", "unlink", "flock", "linkat"})
+    EXPECT_GT(ref.calls.count(call), 0u) << call;
   std::string kinds;
   for (const auto& [call, count] : ref.calls) kinds += " " + call + "=" + std::to_string(count);
   std::cout << "the job's system calls:" << kinds << "\n";
-  std::cout << ref.import_file;
 }
 
 }  // namespace
