@@ -45,7 +45,8 @@ std::string posting_place(const RunState& state, Posting posting) {
   std::string place = "kept in the outbox " + state.setting(Setting::JobDir) + "\\" + kOutboxName;
   if (state.posting_failure != Error::None)
     place += " (the import file: error " + std::to_string(static_cast<int>(state.posting_failure)) +
-             ", " + error_text(state.posting_failure) + ")";
+             ", " + error_text(state.posting_failure) +
+             (state.posting_failure_holder.empty() ? "" : ", " + state.posting_failure_holder) + ")";
   return place + " for the next run";
 }
 

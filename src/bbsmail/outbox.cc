@@ -231,6 +231,8 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
     }
   } catch (const BasicError& e) {
     state.posting_failure = e.error();
+    if (lock && !lock->taken() && e.error() == Error::PermissionDenied)
+      state.posting_failure_holder = lock->path() + " held by " + shown(lock->holder());
   }
   if (lock && lock->taken()) lock->release();
   return waiting.empty();

@@ -235,7 +235,14 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
       dir = known->second;
       continue;
     }
-    auto found = find_entry(dir, part, false, true);
+    // The exact spelling first: above the directories the job may list (it confines
+    // itself to them) a path is only walked, never read.
+    struct stat exact;
+    std::optional<std::string> found;
+    if (::stat(join_host(dir, part).c_str(), &exact) == 0 && S_ISDIR(exact.st_mode))
+      found = part;
+    else
+      found = find_entry(dir, part, false, true);
     std::string next = join_host(dir, found ? *found : text::lower(part));
     if (!lenient) {
       struct stat st;

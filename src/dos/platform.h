@@ -23,7 +23,7 @@ struct Platform {
   // The 124-character limit of the command interpreter, then the command itself;
   // the console output so far goes out before it; whatever it did to the directories,
   // each name index is checked against its directory before its next use.
-  void run_command(const std::string& line);
+  void run_command(const std::string& line, const Reach& reach = {});
 };
 
 }  // namespace tarvo

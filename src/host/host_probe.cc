@@ -33,6 +33,10 @@ bool is_regular_file(const std::string& host_path) {
 
 bool can_write(const std::string& host_path) { return ::access(host_path.c_str(), W_OK) == 0; }
 
+bool is_runnable(const std::string& host_path) {
+  return is_regular_file(host_path) && ::access(host_path.c_str(), X_OK) == 0;
+}
+
 bool same_directory(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&

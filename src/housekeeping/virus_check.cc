@@ -55,8 +55,14 @@ void check_for_viruses(RunState& state, Platform& p) {
   const std::string report = state.setting(Setting::JobDir) + "\\SCAN.LOG";
   // A scanner that is missing or fails must not pass on an old clean report.
   p.files.remove_if_present(report);
+  Reach reach;  // it reads the decoded files and writes its report, nothing else
+  reach.read = {state.setting(Setting::DecodedDir)};
+  reach.report = report;
+  reach.scratch = true;  // for what it unpacks of archives
+  reach.virus_database = true;
   p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " +
-                report + " > NUL");
+                    report + " > NUL",
+                reach);
   state.virus_flag = true;
   ScanResult result;
   if (p.fs.list(report).empty()) {

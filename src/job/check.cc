@@ -27,11 +27,12 @@ namespace {
 constexpr int kCheckChannel = 1;
 constexpr int kCheckMessageChannel = 3;
 
-const char* const kMeaning[12] = {
+const char* const kMeaning[13] = {
     "call of the BBS",          "call of the sysop",       "name of the sysop",
     "least free KBytes",        "parts directory",         "decoded-files directory",
     "mail directory of the BBS", "mail import file",       "the job's own directory",
-    "days a part is kept",      "job report (Y, A or N)",        "not used"};
+    "days a part is kept",      "job report (Y, A or N)",  "not used",
+    "hours before a lost part is asked for"};
 
 bool is_number(const std::string& text) {
   size_t i = 0, n = text.size();
@@ -65,6 +66,8 @@ class Checker {
     import_file();
     outbox();
     programs();
+    say("Protection");
+    note(p_.commands.protection());
     return finish();
   }
 
@@ -124,7 +127,7 @@ class Checker {
       return false;
     }
     say("Settings in tarvo.cfg (" + std::to_string(lines) + " lines that are not comments)");
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
       std::string value = state_.settings[static_cast<size_t>(i)];
       std::string number = std::to_string(i + 1);
       say("  " + std::string(number.size() < 2 ? " " : "") + number + " " + kMeaning[i] + ": " +
@@ -142,6 +145,8 @@ class Checker {
     if (report != "Y" && report != "A" && report != "N" && !report.empty())
       note("setting 11 begins with neither Y nor A: no job report is posted (Y after every run, "
            "A when something happened)");
+    if (!setting(Setting::LostPartHours).empty() && !is_number(setting(Setting::LostPartHours)))
+      note("setting 13 is not a number of hours: no lost part is asked for");
     // A setting in the place of its neighbour: a line was left out or added above it.
     bool shifted = looks_like_path(setting(Setting::LeastFreeKilobytes)) ||
                    looks_like_path(setting(Setting::DaysKept)) ||

@@ -97,7 +97,13 @@ bool something_happened(const RunState& state) {
 void write_job_log(const RunState& state, Platform& p) {
   std::vector<std::string> block = results_block(state, p);
   p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
+  if (std::string protection = p.commands.protection(); !protection.empty())
+    p.files.write_line(kMainChannel, protection);
   for (const std::string& line : block) p.files.write_line(kMainChannel, line);
+  // Which program its limits stopped, and why: the run went on without its work.
+  std::vector<std::string> stopped = p.commands.stopped();
+  if (!stopped.empty()) p.files.write_line(kMainChannel, "");
+  for (const std::string& line : stopped) p.files.write_line(kMainChannel, line);
   p.files.close(kMainChannel);
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.

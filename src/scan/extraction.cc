@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/part_reference.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
 #include "basic/error.h"
@@ -190,6 +189,13 @@ std::string MarkerLine::part_number() const {
   return part_number_of(start);
 }
 
+int MarkerLine::part_total() const {
+  std::string digits = text::middle(head_, 15, 3);
+  if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  int total = std::stoi(digits);
+  return total <= 255 ? total : 0;
+}
+
 std::string MarkerLine::correction_name() const {
   return text::trim_trailing(text::middle(head_, 10, 12));
 }
@@ -231,7 +237,7 @@ std::string part_number_of(const std::string& marker) {
 std::string correction_name_of(const std::string& marker) { return marker_of(marker).correction_name(); }
 
 void extract_message(RunState& state, Platform& p, const std::string& message_path,
-                     const std::string& sender) {
+                     const std::string& sender, std::vector<Collected>& found) {
   p.files.open(kMessageChannel, message_path, Mode::Input);
   ByteSource& in = p.files.input(kMessageChannel);
   LinePieces lines(in);
@@ -252,7 +258,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       bool last_may_mark = false;
       uint64_t last = copy_to_end(p, lines, start, last_may_mark);
       p.files.close(kCopyChannel);
-      add_part_reference(p, base, sender);
+      found.push_back({base, number, line.part_total(), sender});
       // The correction test is made on the message's last line; a message of one line
       // has been tested already.
       if (last != start) line = last_may_mark ? marker_at(lines, last) : MarkerLine();
@@ -270,7 +276,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       p.files.close(kCopyChannel);
       // A correction that still leaves the file incomplete brings a new ERR file, and its
       // report must reach whoever sent the correction, even when the parts came earlier.
-      add_part_reference(p, correction_base_name_of(name), sender);
+      found.push_back({correction_base_name_of(name), "", 0, sender});
     }
   }
   p.files.close(kMessageChannel);

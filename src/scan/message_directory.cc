@@ -99,17 +99,17 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
 
 }  // namespace
 
-int32_t scan_message_base(RunState& state, Platform& p) {
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier) {
   std::string path = message_directory_path(state);
   state.current_item = path;
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
+  ScanFindings result;
   // the number of the last record, where the next scan starts, however few were read
-  int32_t last = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
+  result.last_number = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
   for (int64_t position = first_new_record(state, p, count, layout); position <= count; ++position) {
     DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
-    last = r.number;
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;
@@ -117,7 +117,7 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
     try {
-      extract_message(state, p, state.current_item, r.sender);
+      extract_message(state, p, state.current_item, r.sender, result.collected);
     } catch (const BasicError& e) {
       // What a station wrote would stop every later run at this very message: the run
       // still fails, but the pointer goes past the message. A failure of the machine
@@ -126,12 +126,16 @@ int32_t scan_message_base(RunState& state, Platform& p) {
       state.passed_over = "Message #" + printed(r.number) + "from " + r.sender + " was passed over";
       int section = state.section;
       state.section = 5;
+      // The senders of the parts before it go past with the pointer, never without it.
+      PartReference kept = earlier;
+      kept.merge(result.collected, p.clock.now().seconds);
+      save_part_reference(state, p, kept);
       save_scan_pointer(state, p, r.number);
       state.section = section;
       throw;
     }
   }
-  return last;
+  return result;
 }
 
 }  // namespace tarvo

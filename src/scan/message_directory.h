@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/part_reference.h"
 #include "settings/run_state.h"
 #include "dos/platform.h"
 
@@ -48,9 +49,11 @@ struct DirectorySummary {
 };
 DirectorySummary summarize_directory(Platform& p, const std::string& path);
 
-// Walks the directory, hands each selected message to the extraction, and returns the
-// number of the last record read (0 when there is none).
-int32_t scan_message_base(RunState& state, Platform& p);
+// Walks the directory, hands each selected message to the extraction, and returns what
+// it collected and the number of the last record read (0 when there is none). earlier
+// is the part reference of the runs before: a message passed over moves the pointer past
+// it at once, and what the scan found before it joins that reference on disk first.
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier);
 
 // Details ------------------------------------------------------------------------------
 

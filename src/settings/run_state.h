@@ -10,7 +10,7 @@
 
 namespace tarvo {
 
-// The settings of tarvo.cfg by their position there (1 to 12).
+// The settings of tarvo.cfg by their position there (1 to 13).
 enum class Setting : int {
   BbsCall = 1,         // messages it sent are passed over; error reports go out under it
   SysopCall,           // addressee of every notice
@@ -24,6 +24,7 @@ enum class Setting : int {
   DaysKept,            // days a part file stays before the purge deletes it
   JobReport,           // "Y..." after every run, "A..." only when something happened
   Unused,
+  LostPartHours,       // hours a file waits for a missing part before it is asked for; 0 never
 };
 
 // What the sections did, by name, for the job log, the job report and the summary.
@@ -62,7 +63,7 @@ struct RunRecord {
 struct RunState {
   std::string start_time;
   int16_t section = 0;
-  std::array<std::string, 12> settings{};  // by position, as tarvo.cfg lists them
+  std::array<std::string, 13> settings{};  // by position, as tarvo.cfg lists them
   int32_t scan_pointer = 0;
   int32_t start_pointer = 0;
   float start_free_space = 0;
@@ -78,6 +79,8 @@ struct RunState {
   // The first failure of the import file in this run: the postings after it wait in the
   // outbox without another try.
   Error posting_failure = Error::None;
+  // Who held mail.lck past the wait, when that was the failure: the sysop's next step.
+  std::string posting_failure_holder;
   int kept_postings = 0;  // postings of this run left in the outbox
   RunRecord record;
   int error_number = 0;  // of the failure that took the run into the error trap

@@ -179,7 +179,9 @@ TEST(ErrorTrap, SettingNineNamingNoDirectory) {
   bbs.settings[8] = "C:\\NOWHERE";
   bbs.write_settings();
   auto r = bbs.run();
-  EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "5", "C:\\FBB\\SYSTEM\\DIRMES.SYS"));
+  // The part reference is read there before the scan: nothing is collected that its
+  // senders could not be kept for.
+  EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "4", ""));
   EXPECT_NE(r.output.find("\nPath not found (error trap: changing to the job's directory)\n"),
             std::string::npos)
       << r.output;

@@ -69,7 +69,7 @@ TEST_F(ErrorTrapTest, ForCronOneLineOnStandardErrorSaysWhatFailedAndWhereTheNoti
       << said;
   EXPECT_NE(said.find("in section 1; the error notice was kept in "
                       "the outbox " + tmp.path().string() + "\\TARVO.OUT (the import file: error 70, "
-                      "Permission denied) for the next run\n"),
+                      "Permission denied, " + at("mail.lck").string() + " held by no process id) for the next run\n"),
             std::string::npos)
       << said;
   EXPECT_FALSE(fs::exists(at("mail.in")));

@@ -9,7 +9,7 @@
 namespace tarvo::testing {
 namespace {
 
-using Settings = std::array<std::string, 12>;
+using Settings = std::array<std::string, 13>;
 
 class SettingsTest : public PlatformTest {};
 
@@ -26,9 +26,11 @@ TEST_F(SettingsTest, PositionsCommentsAndBlanks) {
       {"no line end on the last line", "A\r\nB", {"A", "B"}},
       {"comments only", "# a\r\n# b\r\n", {}},
       {"empty file", "", {}},
-      {"twelve fill every position; a thirteenth is ignored",
-       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+      {"twelve leave setting 13 empty", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", ""}},
+      {"thirteen fill every position; a fourteenth is ignored",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -33,7 +33,12 @@ class BbsTree {
   fs::path mail() const { return root() / "fbb" / "mail"; }
   fs::path dirmes() const { return root() / "fbb" / "system" / "dirmes.sys"; }
   fs::path import_file() const { return mail() / "mail.in"; }
+  // The calls of the stand-ins, one line each, taken from the programs' log after each run.
   fs::path log() const { return root() / "commands.log"; }
+  // The programs' console output, as the job keeps it.
+  fs::path program_log() const { return job() / "tarvo.prg"; }
+  // Runs start tarvo behind these words, e.g. prlimit with lower limits for it.
+  std::vector<std::string> launcher;
   // What the job finds on its standard input: keys a sysop typed at the console. The
   // programs it starts must never read them.
   fs::path console_input() const { return root() / "console-input.txt"; }
