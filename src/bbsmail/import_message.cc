@@ -17,12 +17,15 @@ std::string import_text(const Message& message) {
   return text + "/EX\r\n";
 }
 
-Posting post(RunState& state, Platform& p, const Message& message) {
+namespace {
+
+Posting post_message(RunState& state, Platform& p, const Message& message, bool once,
+                     const std::function<void()>& made) {
   std::string text = import_text(message);
   std::optional<std::string> outbox = outbox_path(state, p);
   if (outbox) {
     try {
-      keep_in_outbox(state, p, *outbox, text);
+      keep_in_outbox(state, p, *outbox, text, once);
     } catch (const BasicError& e) {
       // The import file is the one place left; what waits in the outbox stays there.
       tell_standard_error("the outbox " + *outbox + " cannot be used (error " + std::to_string(e.number()) +
@@ -32,12 +35,24 @@ Posting post(RunState& state, Platform& p, const Message& message) {
   }
   if (!outbox) {
     append_to_import_file(state, p, text);
+    if (made) made();
     return Posting::Delivered;
   }
+  if (made) made();
   if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))
     return Posting::Delivered;
   ++state.kept_postings;
   return Posting::Kept;
+}
+
+}  // namespace
+
+Posting post(RunState& state, Platform& p, const Message& message) {
+  return post_message(state, p, message, false, {});
+}
+
+Posting post_once(RunState& state, Platform& p, const Message& message, const std::function<void()>& made) {
+  return post_message(state, p, message, true, made);
 }
 
 std::string posting_place(const RunState& state, Posting posting) {

@@ -1,6 +1,7 @@
 // The outbox and the delivery of its messages into the import file under the BBS's lock.
 #include "bbsmail/outbox.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -175,8 +176,10 @@ std::vector<std::string> waiting_messages(RunState& state, Platform& p, const st
   return contents.messages;
 }
 
-void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text) {
+void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text,
+                    bool once) {
   std::vector<std::string> messages = waiting_messages(state, p, outbox);
+  if (once && std::find(messages.begin(), messages.end(), text) != messages.end()) return;
   messages.push_back(text);
   write_outbox(outbox, messages);
 }

@@ -35,7 +35,9 @@ OutboxContents read_outbox(const std::string& outbox);
 // The waiting messages. Stray bytes are first set aside in TARVO.BAD beside the outbox,
 // told on standard error, and a notice to the sysop joins the waiting messages.
 std::vector<std::string> waiting_messages(RunState& state, Platform& p, const std::string& outbox);
-void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text);
+// The message joins the waiting ones; with `once`, not when the same one waits already.
+void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text,
+                    bool once = false);
 
 // Appends the waiting messages, oldest first, to the import file under mail.lck. A
 // message leaves the outbox in the same hold of the lock that appends it: when the outbox

@@ -121,7 +121,7 @@ Census check_import_file(const std::string& bytes, const std::string& where) {
 
 // Whether a run that fails between saving the pointer and sending its error reports leaves
 // their senders to the next run.
-constexpr bool kReportsOutliveTheirRun = false;
+constexpr bool kReportsOutliveTheirRun = true;
 
 struct Fault {
   std::string call;
