@@ -28,9 +28,10 @@ namespace {
 
 // The ERR file's lines when it is the decoder's error report for that file; none when it
 // is some other file of that name (a station's file decoded as EVIL.ERR, for one).
-std::optional<std::vector<std::string>> error_report_lines(Platform& p, const std::string& err_name) {
+std::optional<std::vector<std::string>> error_report_lines(const RunState& state, Platform& p,
+                                                          const std::string& err_name) {
   std::vector<std::string> lines;
-  p.files.open(kCopyChannel, err_name, Mode::Input);
+  p.files.open(kCopyChannel, state.path(Setting::DecodedDir) / err_name, Mode::Input);
   while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
     lines.push_back(p.files.read_line(kCopyChannel));
   if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
@@ -46,7 +47,7 @@ std::optional<std::vector<std::string>> error_report_lines(Platform& p, const st
 // kill never leaves a delivered report unrecorded to be made again.
 bool post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender, const std::function<void()>& answered) {
-  auto err_lines = error_report_lines(p, err_name);
+  auto err_lines = error_report_lines(state, p, err_name);
   if (!err_lines) return false;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
   Message report{sender, bbs, "Error report : " + text::visible(err_name),
@@ -66,11 +67,8 @@ bool post_error_report(RunState& state, Platform& p, const std::string& err_name
 
 void send_error_reports(RunState& state, Platform& p, PartReference& ref,
                         const std::vector<LostPartRequest>& requests) {
-  make_file_list(p.fs, p.files, "*.ERR");
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string err_name = p.files.read_field(kMainChannel);
-    p.files.read_field(kMainChannel);
+  for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
+    const std::string& err_name = err.name;
     state.current_item = err_name;
     std::string base = err_base_name(err_name);
     auto request = std::find_if(requests.begin(), requests.end(),
@@ -85,11 +83,12 @@ void send_error_reports(RunState& state, Platform& p, PartReference& ref,
       save_part_reference(state, p, ref);
     });
   }
-  p.files.close(kMainChannel);
   ref.pending.clear();  // every ERR file there was has been answered
   save_part_reference(state, p, ref);
 }
 
-void delete_error_files(Platform& p) { p.run_command("DEL *.ERR"); }
+void delete_error_files(const RunState& state, Platform& p) {
+  p.run_command("DEL " + (state.path(Setting::DecodedDir) / "*.ERR").text());
+}
 
 }  // namespace tarvo

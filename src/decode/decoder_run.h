@@ -24,7 +24,8 @@ PartHeader read_part_header(const std::string& line);
 // "part 2 (12 lines), part 4 (1 line)" from a decoder's ERR file; empty when it lists none.
 std::string lacking_parts(const std::vector<std::string>& err_lines);
 
-// Run in the decoded-files directory: the decoder writes into the current directory.
+// Each decoder command runs in the decoded-files directory (setting 6), as the decoder
+// writes into the directory it runs in; the job comes back to its own directory after each.
 // A file due for a lost-part request is decoded with the option that has the ERR file
 // ask for its missing parts, from its first part in the parts directory, whichever it is;
 // each of the plan's other starts without it. The reference names each file's sender.

@@ -44,9 +44,9 @@ std::map<std::string, OnDisk> files_on_disk(const std::vector<DirEntry>& parts_d
 }
 
 bool own_decoder(const RunState& state, Platform& p) {
-  std::string answer = state.setting(Setting::JobDir) + "\\TARVO.VER";
-  p.run_command("7plus --version > " + command_word(answer));
-  auto text = read_whole(p.fs.file_path(answer, false));
+  DosPath answer = state.path(Setting::JobDir) / "TARVO.VER";
+  p.run_command("7plus --version > " + command_word(answer.text()));
+  auto text = read_whole(p.io, p.fs.file_path(answer, false));
   p.files.remove_if_present(answer);
   return text && text->rfind(kOwnDecoderMark, 0) == 0;
 }
@@ -97,7 +97,7 @@ int64_t lost_part_wait(const RunState& state) {
 LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& ref) {
   int64_t wait = lost_part_wait(state);
   if (wait == 0 || ref.files.empty()) return {};
-  std::vector<DirEntry> listing = p.fs.list(state.setting(Setting::PartsDir) + "\\*.*");
+  std::vector<DirEntry> listing = p.fs.list(state.path(Setting::PartsDir) / "*.*");
   LostPartPlan plan{due_requests(ref, listing, p.clock.now().seconds, wait), {}};
   for (const std::string& start : starts_without_first_part(ref, listing))
     if (std::none_of(plan.requests.begin(), plan.requests.end(),

@@ -53,11 +53,11 @@ namespace {
 // One place to look: the exact name in any of its directories first, then ignoring case.
 std::optional<std::string> find_in(const std::string& name, const std::vector<std::string>& dirs) {
   for (const auto& d : dirs)
-    if (is_runnable(join_host(d, name))) return join_host(d, name);
+    if (is_runnable(host_file_io(), HostPath(d) / name)) return (HostPath(d) / name).str();
   std::string key = text::upper(name);
   for (const auto& d : dirs)
-    for (const auto& c : file_names(d))  // in byte order
-      if (text::upper(c) == key && is_runnable(join_host(d, c))) return join_host(d, c);
+    for (const auto& c : file_names(host_file_io(), HostPath(d)))  // in byte order
+      if (text::upper(c) == key && is_runnable(host_file_io(), HostPath(d) / c)) return (HostPath(d) / c).str();
   return std::nullopt;
 }
 
@@ -107,7 +107,7 @@ void HostCommandRunner::del(const ParsedCommand& command) {
     return;
   }
   try {
-    files_.remove(command.words[1]);
+    files_.remove(DosPath(command.words[1]));
   } catch (const BasicError& e) {
     screen_.print(e.error() == Error::FileNotFound ? "File not found" : error_text(e.number()));
   }
@@ -115,7 +115,7 @@ void HostCommandRunner::del(const ParsedCommand& command) {
 
 void HostCommandRunner::grant(std::vector<Grant>& grants, const std::string& dos_dir, Access access) {
   try {
-    grants.push_back({fs_.parent_dir(dos_dir + "\\X"), access});
+    grants.push_back({fs_.parent_dir(DosPath(dos_dir) / "X").str(), access});
   } catch (const BasicError&) {
     // a directory that is not there: the program finds it missing too
   }
@@ -125,7 +125,7 @@ std::vector<Grant> HostCommandRunner::grants_for(const Reach& reach, const std::
   std::vector<Grant> grants = system_grants();
   grants.push_back({program, Access::Execute});
   if (reach.read_write.empty() && reach.read.empty() && !reach.report)
-    grants.push_back({fs_.current_dir(), Access::ReadWrite});
+    grants.push_back({fs_.current_dir().str(), Access::ReadWrite});
   for (const auto& d : reach.read_write) grant(grants, d, Access::ReadWrite);
   for (const auto& d : reach.read) grant(grants, d, Access::Read);
   if (reach.virus_database)
@@ -137,7 +137,7 @@ uint64_t HostCommandRunner::file_limit() {
   // No program writes the disk below the guard of setting 4; a report still fits.
   double room = 0;
   try {
-    room = static_cast<double>(HostDiskSpace(fs_.current_dir()).free_space()) -
+    room = static_cast<double>(HostDiskSpace(fs_.current_dir().str()).free_space()) -
            least_free_kilobytes_ * 1024.0;
   } catch (const BasicError&) {
     room = static_cast<double>(kProgramFileBytes);
@@ -152,8 +152,8 @@ void HostCommandRunner::settle(const JobPlaces& places) {
   if (program_dir_) {
     grants.push_back({*program_dir_, Access::Execute});
     // A program there may be a link to one elsewhere: the rule follows it.
-    for (const auto& name : file_names(*program_dir_))
-      grants.push_back({join_host(*program_dir_, name), Access::Execute});
+    for (const auto& name : file_names(fs_.io(), HostPath(*program_dir_)))
+      grants.push_back({(HostPath(*program_dir_) / name).str(), Access::Execute});
   }
   for (const auto& d : absolute_entries(search_path())) grants.push_back({d, Access::Execute});
   for (const char* name : {"7plus", "SCAN"})  // and where a link there leads
@@ -161,12 +161,12 @@ void HostCommandRunner::settle(const JobPlaces& places) {
       grants.push_back({*found, Access::Execute});
   for (const auto& d : virus_database_dirs()) grants.push_back({d, Access::Read});
   grants.push_back({"/proc", Access::Read});  // whether the process of a stale lock lives
-  grants.push_back({fs_.current_dir(), Access::ReadWrite});
+  grants.push_back({fs_.current_dir().str(), Access::ReadWrite});
   for (const auto& d : places.read) grant(grants, d, Access::Read);
   for (const auto& d : places.read_write) grant(grants, d, Access::ReadWrite);
   try {
-    job_dir_ = fs_.parent_dir(places.job_dir + "\\X");
-    log_ = join_host(job_dir_, "tarvo.prg");
+    job_dir_ = fs_.parent_dir(DosPath(places.job_dir) / "X").str();
+    log_ = (HostPath(job_dir_) / "tarvo.prg").str();
   } catch (const BasicError&) {
     job_dir_.clear();
     log_.reset();
@@ -191,8 +191,8 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   const std::string& program_word = command.words[0];
   std::optional<std::string> program;
   if (is_dos_path(program_word) || program_word.find('/') != std::string::npos) {
-    std::string host = fs_.argument_path(program_word);
-    if (is_runnable(host)) program = host;
+    HostPath host = fs_.argument_path(DosPath(program_word));
+    if (is_runnable(fs_.io(), host)) program = host.str();
   } else {
     program = find_program(program_word, search_path(), program_dir_);
   }
@@ -205,16 +205,16 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   request.program = *program;
   request.argv.push_back(program_word);
   for (size_t i = 1; i < command.words.size(); ++i)
-    request.argv.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(command.words[i])
+    request.argv.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(DosPath(command.words[i])).str()
                                                          : command.words[i]);
   if (command.redirect && text::upper(*command.redirect) != "NUL")
-    request.stdout_file = fs_.file_path(*command.redirect, false);
+    request.stdout_file = fs_.file_path(DosPath(*command.redirect), false).str();
 
   // The report is made here, empty, so the ruleset can name it; one the program never
   // wrote goes again, as if it had never been.
   std::optional<std::string> report;
   if (reach.report) {
-    report = fs_.file_path(*reach.report, false);
+    report = fs_.file_path(DosPath(*reach.report), false).str();
     create_empty_file(*report);
   }
   std::optional<TempDirectory> scratch;

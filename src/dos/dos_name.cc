@@ -64,7 +64,8 @@ std::string checked_name(const std::string& given) {
   // AB.P01, which every later step (the listing, the decoder, the purge) names alike.
   base = text::trim_trailing(base);
   ext = text::trim_trailing(ext);
-  if (base.empty() || base.size() > 8 || ext.find('.') != std::string::npos) fail(Error::BadFileName);
+  // a base longer than 8 is cut or refused above
+  if (base.empty() || ext.find('.') != std::string::npos) fail(Error::BadFileName);
   if (!all_allowed(base) || !all_allowed(ext)) fail(Error::BadFileName);
   return ext.empty() ? base : base + "." + ext;
 }

@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "basic/error.h"
-#include "host/handles.h"
 #include "host/regular_file.h"
 #include "host/whole_file.h"
 
@@ -42,25 +41,26 @@ void append_program_log(const std::string& host_path, const std::string& text, s
   std::string shown = visible_controls(text);
   if (shown.size() > limit) shown = shown.substr(shown.size() - limit);
   try {
-    UniqueFd fd(open_regular_file(host_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                                  LastLink::Refuse));
+    FileIo& io = host_file_io();
+    const HostPath path(host_path);
+    IoFd fd = open_regular_file(io, path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, LastLink::Refuse);
     if (!fd) return;
     size_t done = 0;
     while (done < shown.size()) {
-      ssize_t n = ::write(fd.get(), shown.data() + done, shown.size() - done);
+      ssize_t n = io.write(fd.get(), shown.data() + done, shown.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       done += static_cast<size_t>(n);
     }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || static_cast<size_t>(st.st_size) <= limit) return;
+    if (io.fstat(fd.get(), st) != 0 || static_cast<size_t>(st.st_size) <= limit) return;
     fd.reset();
-    auto all = read_whole(host_path);
+    auto all = read_whole(io, path);
     if (!all) return;
     // Down to three quarters, so not every run rewrites it.
     size_t cut = all->size() - limit * 3 / 4;
     size_t line = all->find('\n', cut);
-    replace_whole(host_path, line == std::string::npos ? std::string() : all->substr(line + 1));
+    replace_whole(io, path, line == std::string::npos ? std::string() : all->substr(line + 1));
   } catch (const BasicError&) {
   }
 }

@@ -223,7 +223,8 @@ TempDirectory::~TempDirectory() {
 // Dated at the epoch: any write or truncation by the program dates it now, so a report it
 // wrote empty is told from one it never touched.
 void create_empty_file(const std::string& host_path) {
-  UniqueFd fd(open_regular_file(host_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, LastLink::Refuse));
+  IoFd fd = open_regular_file(host_file_io(), HostPath(host_path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              LastLink::Refuse);
   if (!fd) fail_host(errno, Error::PathNotFound);
   timespec epoch[2] = {{0, 0}, {0, 0}};
   if (::futimens(fd.get(), epoch) != 0) fail_host(errno);

@@ -3,6 +3,7 @@
 
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "dos/file_list.h"
 #include "host/clock.h"
 #include "basic/day_number.h"
 #include "basic/number_rule.h"
@@ -19,7 +20,7 @@ void purge_old_parts(RunState& state, Platform& p) {
   // Judged as listed, each part looked at once and deleted where it stands: a parts
   // directory of thousands of files is never listed twice nor held.
   int32_t age = 0;
-  p.files.remove_chosen("*.P*", [&](const DirEntry& part) {
+  p.files.remove_chosen(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& part) {
     state.current_item = part.name;
     show(p.screen, Progress::PurgedPart, part.name);
     std::string date = date_of(part.changed);

@@ -38,7 +38,7 @@ std::string dos_dir_of(const std::string& path) {
 JobPlaces job_places(const RunState& s) {
   JobPlaces places;
   places.job_dir = s.setting(Setting::JobDir);
-  places.read = {s.setting(Setting::MailDir), dos_dir_of(message_directory_path(s))};
+  places.read = {s.setting(Setting::MailDir), dos_dir_of(message_directory_path(s).text())};
   places.read_write = {s.setting(Setting::PartsDir), s.setting(Setting::DecodedDir),
                        s.setting(Setting::JobDir)};
   // The import file's directory, for mail.lck beside it.
@@ -77,6 +77,10 @@ void main_sequence(RunState& s, Platform& p) {
   s.section = 1;  // everything else comes from the settings
   read_settings(s, p);
   p.files.close_all();
+  if (!s.refused_file.empty()) {
+    s.current_item = s.refused_file;
+    fail(Error::PathFileAccess);
+  }
   p.commands.settle(job_places(s));  // from here on the job reaches only what they name
 
   s.section = 2;  // which messages were seen by the runs before
@@ -109,20 +113,18 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 6;  // decode whatever first parts are in the parts directory
   show(p.screen, Progress::Decoding);
-  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
   LostPartPlan lost_parts = plan_lost_parts(s, p, reference);
   decode_first_parts(s, p, reference, lost_parts);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
   show(p.screen, Progress::ErrorReports);
-  send_error_reports(s, p, reference, lost_parts.requests);  // the ERR files the decoder left in the current directory
+  send_error_reports(s, p, reference, lost_parts.requests);  // the ERR files the decoder left in setting 6
   p.files.close_all();
-  delete_error_files(p);  // each has had its report
+  delete_error_files(s, p);  // each has had its report
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge names parts by bare name
   purge_old_parts(s, p);
   p.files.close_all();
   forget_finished_files(s, p, reference);  // decoded or purged: nothing is waited for
@@ -130,7 +132,6 @@ void main_sequence(RunState& s, Platform& p) {
   show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);
   p.files.close_all();
-  p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
 
   show(p.screen, Progress::JobLog);
   write_job_log(s, p);
@@ -192,8 +193,6 @@ void run_job(RunState& s, Platform& p) {
     p.files.close_all();  // whatever the failed section left open
     step = "posting the error notice";
     notice = posting_place(s, post_error_notice(s, p, number));
-    step = "changing to the job's directory";
-    p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
     trap_failed(s, p, number, second.number(), step, notice);
     return;

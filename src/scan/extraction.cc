@@ -236,7 +236,7 @@ std::string part_number_of(const std::string& marker) {
 
 std::string correction_name_of(const std::string& marker) { return marker_of(marker).correction_name(); }
 
-void extract_message(RunState& state, Platform& p, const std::string& message_path,
+void extract_message(RunState& state, Platform& p, const DosPath& message_path,
                      const std::string& sender, std::vector<Collected>& found) {
   p.files.open(kMessageChannel, message_path, Mode::Input);
   ByteSource& in = p.files.input(kMessageChannel);
@@ -251,7 +251,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       std::string base = text::trim_trailing(line.base_name()), number = line.part_number();
       if (line.base_has_path()) fail(Error::BadFileName);
       refuse_path(number);  // the part number text is a stranger's too
-      std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + number;
+      DosPath part_file = state.path(Setting::PartsDir) / (base + ".P" + number);
       show(p.screen, Progress::PartFound);
       count_one(state.part_count);
       p.files.open_no_link(kCopyChannel, part_file, Mode::Output);
@@ -270,7 +270,7 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       if (name.empty()) fail(Error::BadFileName);
       show(p.screen, Progress::CorrectionFound);
       count_one(state.correction_count);
-      p.files.open_no_link(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
+      p.files.open_no_link(kCopyChannel, state.path(Setting::PartsDir) / name, Mode::Append);
       bool unused = false;
       copy_to_end(p, lines, start, unused);
       p.files.close(kCopyChannel);

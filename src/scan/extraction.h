@@ -50,7 +50,7 @@ std::string correction_name_of(const std::string& marker);
 std::string correction_base_name_of(const std::string& correction_name);  // before its point
 
 // Every part and correction copied out goes into found, with the message's sender.
-void extract_message(RunState& state, Platform& p, const std::string& message_path,
+void extract_message(RunState& state, Platform& p, const DosPath& message_path,
                      const std::string& sender, std::vector<Collected>& found);
 
 }  // namespace tarvo

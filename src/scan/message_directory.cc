@@ -42,7 +42,7 @@ std::string message_file_name(int32_t number) {
 
 namespace {
 
-RecordLayout layout_of(Platform& p, const std::string& path) {
+RecordLayout layout_of(Platform& p, const DosPath& path) {
   p.files.open(kMainChannel, path, Mode::Random, 1);
   int64_t length = p.files.length(kMainChannel);
   const char* forced = std::getenv("TARVO_DIRMES_RECORD");
@@ -57,11 +57,11 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 
 }  // namespace
 
-std::string message_directory_path(const RunState& state) {
-  return text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+DosPath message_directory_path(const RunState& state) {
+  return DosPath(text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS");
 }
 
-DirectorySummary summarize_directory(Platform& p, const std::string& path) {
+DirectorySummary summarize_directory(Platform& p, const DosPath& path) {
   DirectorySummary summary{layout_of(p, path)};
   p.files.open(kMainChannel, path, Mode::Random, summary.layout.length);
   summary.records = p.files.length(kMainChannel) / summary.layout.length;
@@ -100,8 +100,8 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
 }  // namespace
 
 ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier) {
-  std::string path = message_directory_path(state);
-  state.current_item = path;
+  DosPath path = message_directory_path(state);
+  state.current_item = path.text();
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
@@ -117,7 +117,7 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
     std::string digits = text::trim_leading(number_text(r.number));
     state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
     try {
-      extract_message(state, p, state.current_item, r.sender, result.collected);
+      extract_message(state, p, DosPath(state.current_item), r.sender, result.collected);
     } catch (const BasicError& e) {
       // What a station wrote would stop every later run at this very message: the run
       // still fails, but the pointer goes past the message. A failure of the machine

@@ -72,7 +72,7 @@ void add_once(std::vector<std::string>& list, const std::string& value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
-std::string reference_path(const RunState& state) { return state.setting(Setting::JobDir) + "\\tarvo.ref"; }
+DosPath reference_path(const RunState& state) { return state.path(Setting::JobDir) / "tarvo.ref"; }
 
 }  // namespace
 
@@ -161,8 +161,10 @@ PartReference parse_reference(const std::string& text) {
   return ref;
 }
 
-PartReference load_part_reference(const RunState& state, Platform& p) {
-  auto text = read_whole(p.fs.file_path(reference_path(state), false));
+PartReference load_part_reference(RunState& state, Platform& p) {
+  std::optional<std::string> text;
+  // a link there could hand the scan any file of the host, and take its writes
+  state.on_own_file("tarvo.ref", [&] { text = read_whole(p.io, p.fs.file_path(reference_path(state), false), LastLink::Refuse); });
   return text ? parse_reference(*text) : PartReference{};
 }
 
@@ -177,7 +179,7 @@ void save_part_reference(const RunState& state, Platform& p, const PartReference
 void forget_finished_files(const RunState& state, Platform& p, PartReference& ref) {
   if (ref.files.empty()) return;
   std::vector<std::string> bases;
-  p.fs.list_each(state.setting(Setting::PartsDir) + "\\*.P*", [&](const DirEntry& e) {
+  p.fs.list_each(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& e) {
     bases.push_back(e.name.substr(0, e.name.find('.')));
   });
   size_t before = ref.files.size();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/error.h"
+#include "dos/dos_path.h"
 
 namespace tarvo {
 
@@ -84,9 +85,26 @@ struct RunState {
   int kept_postings = 0;  // postings of this run left in the outbox
   RunRecord record;
   int error_number = 0;  // of the failure that took the run into the error trap
+  // A file of the job's own found to be no plain file (a link put in its place) before
+  // the settings were read: the run fails with 75 naming it once it can post a notice.
+  std::string refused_file;
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }
+  // A setting that names a file or a directory, as the DOS name it is.
+  DosPath path(Setting s) const { return DosPath(setting(s)); }
+
+  // A refusal of one of the job's own files (75: a link or a FIFO in its place) names
+  // the file in the error notice.
+  template <typename Action>
+  void on_own_file(const std::string& name, Action action) {
+    try {
+      action();
+    } catch (const BasicError& e) {
+      if (e.error() == Error::PathFileAccess) current_item = name;
+      throw;
+    }
+  }
 
  private:
   static size_t index(Setting s) { return static_cast<size_t>(s) - 1; }

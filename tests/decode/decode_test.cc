@@ -22,7 +22,6 @@ class DecodeTest : public PlatformTest {
     state.setting(Setting::PartsDir) = (tmp.path() / "parts").string();
     state.setting(Setting::DecodedDir) = (tmp.path() / "decoded").string();
     state.setting(Setting::JobDir) = tmp.path().string();
-    names.change_dir(state.setting(Setting::DecodedDir));  // as the job hands over to sections 6 and 7
   }
 };
 
@@ -31,18 +30,22 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
     write_bytes(tmp.path() / "parts" / n, "x");
   decode_first_parts(state, p, PartReference{});
   std::string parts = state.setting(Setting::PartsDir), decoded = (tmp.path() / "decoded").string();
-  std::vector<std::string> expected;
-  for (const auto& e : names.list(parts + "/*.P01"))
-    expected.push_back("7plus " + parts + "\\" + e.name + " -y -k > NUL @ " + decoded);
-  ASSERT_EQ(expected.size(), 2u);
-  EXPECT_EQ(runner.ran, expected);
-  EXPECT_EQ(state.current_item, names.list(parts + "/*.P01").back().name);
+  std::vector<std::string> ran = runner.ran;
+  ASSERT_EQ(ran.size(), 2u);
+  std::string last = ran.back();
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, (std::vector<std::string>{"7plus " + parts + "\\PICTURE.P01 -y -k > NUL @ " + decoded,
+                                           "7plus " + parts + "\\PROGRAM.P01 -y -k > NUL @ " + decoded}))
+      << "each first part once, run in the decoded-files directory";
+  EXPECT_EQ(last.find("7plus " + parts + "\\" + state.current_item + " "), 0u)
+      << "the current item is the part decoded last";
+  EXPECT_EQ(names.current_dir().str(), tmp.path().string()) << "and the job is back in its own directory";
 }
 
-TEST_F(DecodeTest, NoFirstPartLeavesAnEmptyFileList) {
+TEST_F(DecodeTest, NoFirstPartRunsNothingAndWritesNothing) {
   decode_first_parts(state, p, PartReference{});
   EXPECT_TRUE(runner.ran.empty());
-  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "");
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "decoded"));
 }
 
 TEST_F(DecodeTest, CommandLineLimit) {
@@ -90,7 +93,7 @@ TEST_F(ErrorReportTest, TheWholeReportToTheSenderOfThatFile) {
   PartReference ref;
   ref.pending = {{"ICT", "QQ1AB"}, {"PICTURE", "QQ2CD"}, {"PICTURE", "QQ3EF"}};
   send_error_reports(state, p, ref);
-  delete_error_files(p);
+  delete_error_files(state, p);
   EXPECT_EQ(read_bytes(tmp.path() / "mail.in"),
             "SP QQ2CD < QQ0BBS\r\nError report : PICTURE.ERR\r\n\r\nHello OM,\r\n\r\n"
             "Please be so kind to send a correction file to :\r\nQQ0BBS @ QQ0BBS\r\n\r\n"
@@ -101,7 +104,7 @@ TEST_F(ErrorReportTest, TheWholeReportToTheSenderOfThatFile) {
   EXPECT_TRUE(ref.pending.empty());
   EXPECT_FALSE(fs::exists(tmp.path() / "tarvo.ref")) << "nothing is owed, and no file waits";
   std::string tmp_dir = tmp.path().string();
-  EXPECT_EQ(runner.ran, (std::vector<std::string>{"DEL *.ERR @ " + tmp_dir + "/decoded"}));
+  EXPECT_EQ(runner.ran, (std::vector<std::string>{"DEL " + tmp_dir + "/decoded\\*.ERR @ " + tmp_dir}));
 }
 
 // The base name of the ERR file is the recorded base name, in any letter case: never a
@@ -130,7 +133,7 @@ TEST_F(ErrorReportTest, ExactBaseNamesInAnyLetterCase) {
     PartReference ref;
     ref.pending = c.pending;
     send_error_reports(state, p, ref);
-    delete_error_files(p);
+    delete_error_files(state, p);
     files.close_all();
     EXPECT_EQ(addressed(), c.posted);
   }

@@ -133,7 +133,7 @@ struct HostPlatform {
   HostCommandRunner runner{names, files, screen};
   testing::FakeClock clock;
   testing::FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk};
+  Platform p{names, files, screen, runner, clock, disk, host_file_io()};
 };
 
 TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {

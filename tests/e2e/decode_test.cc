@@ -18,7 +18,7 @@ TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
   EXPECT_EQ(bbs.read(bbs.log()),
             "7plus [" + root + "/tarvo/parts/picture.p01] [-y] [-k] cwd=" + root + "/tarvo/decoded\n"
             "SCAN [" + root + "/tarvo/decoded/*.*] [/NOMEM] [/NOPAUSE] [/REPORT] [" + root +
-                "/tarvo/scan.log] cwd=" + root + "/tarvo/parts\n");
+                "/tarvo/scan.log] cwd=" + root + "/tarvo\n");
   EXPECT_EQ(reports_in(bbs),
             error_report("DL1XYZ", "PICTURE.ERR", crlf(test_data("7plus/damaged/run1_cwd/picture.err"))));
   EXPECT_NE(r.output.find("\nPICTURE.ERR to DL1XYZ\n"), std::string::npos);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.setting(Setting::PartsDir) = w.parts().string();
   fuzzing::answered([&] {
     std::vector<Collected> found;
-    extract_message(state, w.p, (w.job() / "m_000805.mes").string(), "QQ1AB", found);
+    extract_message(state, w.p, testing::dos_path(w.job() / "m_000805.mes"), "QQ1AB", found);
   });
   fuzzing::check(entries(w.root()) == std::vector<std::string>{"job"}, "written beside the job's directory");
   fuzzing::check(entries(w.job()) == (std::vector<std::string>{"m_000805.mes", "parts"}),

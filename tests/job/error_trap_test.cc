@@ -82,13 +82,6 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
   run_job(state, p);
   EXPECT_EQ(screen.row(2), "Bad file name or number (error trap: posting the error notice)");
   EXPECT_EQ(screen.row(3), "The error notice was not posted");
-
-  state.setting(Setting::ImportFile) = at("mail.in").string();
-  state.setting(Setting::JobDir) = at("nowhere").string();
-  run_job(state, p);
-  EXPECT_EQ(screen.row(2), "Path not found (error trap: changing to the job's directory)");
-  EXPECT_EQ(screen.row(3), "The error notice was posted to " + at("mail.in").string());
-  EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
 }
 
 TEST_F(ErrorTrapTest, AFaultThatIsNoBasicErrorEndsInTheNoticeAsError51) {

@@ -50,7 +50,7 @@ class ExtractionWhole : public testing::PlatformTest {
   Written on_host(const Written& by_dos_name) {
     Written w;
     for (const auto& [name, bytes] : by_dos_name)
-      w[fs::path(names.file_path(at("parts").string() + "\\" + name, false)).filename().string()] = bytes;
+      w[fs::path(names.file_path(testing::dos_path(at("parts")) / name, false).str()).filename().string()] = bytes;
     return w;
   }
   Written extracted(const std::string& message) {
@@ -61,7 +61,7 @@ class ExtractionWhole : public testing::PlatformTest {
     testing::write_bytes(at("m_000805.mes"), message);
     state.setting(Setting::PartsDir) = at("parts").string();
     std::vector<Collected> found;
-    extract_message(state, p, at("m_000805.mes").string(), "QQ1AB", found);
+    extract_message(state, p, testing::dos_path(at("m_000805.mes")), "QQ1AB", found);
     Written w;
     for (auto& e : fs::directory_iterator(at("parts")))
       w[e.path().filename().string()] = testing::read_bytes(e.path());

@@ -146,7 +146,7 @@ std::string reports_in(const BbsTree& bbs) {
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "files.dat") names.push_back(e.path().filename());
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

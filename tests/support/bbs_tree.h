@@ -93,8 +93,7 @@ std::vector<std::string> import_messages(const std::string& bytes);
 // The postings in the import file before the job report at its end.
 std::string reports_in(const BbsTree& bbs);
 
-// The names in a directory of the tree in byte order, but the file list files.dat the job
-// makes for itself.
+// The names in a directory of the tree in byte order.
 std::vector<std::string> files_in(const fs::path& dir);
 // Every path below the tree's root with each file's bytes, in order: a run that should
 // change nothing must leave it the same. The paths for which left_out holds are not in it.

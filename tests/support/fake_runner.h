@@ -13,7 +13,7 @@ class FakeCommandRunner : public CommandRunner {
  public:
   explicit FakeCommandRunner(const FileSystem& fs) : fs_(fs) {}
   void run(const std::string& line, const Reach&) override {
-    ran.push_back(line + " @ " + fs_.current_dir());
+    ran.push_back(line + " @ " + fs_.current_dir().str());
   }
   std::vector<std::string> ran;
 
