@@ -52,7 +52,15 @@ Posting post_message(RunState& state, Platform& p, const Message& message, bool 
     }
     return Posting::Delivered;
   }
-  if (made) made();
+  if (made) {
+    try {
+      made();
+    } catch (const BasicError&) {
+      // Unrecorded, it would be made again by the next run: it must not go out now.
+      take_back_from_outbox(state, p, *outbox, text);
+      throw;
+    }
+  }
   if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))
     return Posting::Delivered;
   ++state.kept_postings;

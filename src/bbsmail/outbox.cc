@@ -183,6 +183,14 @@ void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const 
   write_outbox(p.io, outbox, messages);
 }
 
+void take_back_from_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text) {
+  std::vector<std::string> messages = waiting_messages(state, p, outbox);
+  auto found = std::find(messages.rbegin(), messages.rend(), text);
+  if (found == messages.rend()) return;
+  messages.erase(std::next(found).base());
+  write_outbox(p.io, outbox, messages);
+}
+
 bool deliver_waiting(RunState& state, Platform& p, const HostPath& outbox) {
   std::vector<std::string> waiting;
   try {
