@@ -11,6 +11,7 @@
 #include "basic/error.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 
@@ -79,11 +80,33 @@ IoFd create_hidden(FileIo& io, const HostPath& dir, mode_t mode, HostPath& tempo
   fail_host(failure, Error::PathNotFound);
 }
 
+// The directory is opened before the file is changed, so that failing to open it changes
+// nothing. Once the rename or unlink is done every reader sees the change: a directory
+// sync that fails then puts only its surviving a power loss at risk. Failing the
+// replacement would make the caller act as if it had not happened (post a message the
+// outbox no longer holds, take back an append the outbox has let go), so the sysop is
+// told instead.
+IoFd open_directory(FileIo& io, const HostPath& dir) {
+  IoFd fd(io, io.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) fail_host(errno, Error::PathNotFound);
+  return fd;
+}
+
+void sync_changed(FileIo& io, IoFd& dir, const HostPath& path) {
+  int failure = io.fsync(dir.get()) == 0 ? 0 : errno;
+  if (failure == 0) failure = dir.close_checked();
+  if (failure != 0)
+    tell_standard_error("the directory of " + path.str() + " could not be synced (error " +
+                        std::to_string(static_cast<int>(error_for_host(failure))) + ", " +
+                        error_text(error_for_host(failure)) + "): the file is changed, but a power loss may undo it");
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(FileIo& io, HostPath path, Replacement how)
     : io_(io), path_(std::move(path)), how_(how) {
   if (how_.refuse_links) refuse_all_but_a_plain_file(io_, path_);
+  if (how_.sync) dir_ = open_directory(io_, path_.dir());
   const mode_t mode = how_.mode.value_or(0644);
   if (how_.hidden_temporary) {
     fd_ = create_hidden(io_, path_.dir(), mode, temporary_);
@@ -110,22 +133,32 @@ void ReplacingFile::commit() {
   if (int failure = fd_.close_checked(); failure != 0) fail_host(failure);
   if (io_.rename(temporary_, path_) != 0) fail_host(errno);
   placed_ = true;
-  if (how_.sync) sync_directory(io_, path_.dir());
+  if (!how_.sync) return;
+  if (how_.tell_unsynced_directory) {
+    sync_changed(io_, dir_, path_);
+    return;
+  }
+  int failure = io_.fsync(dir_.get()) == 0 ? 0 : errno;
+  if (failure == 0) failure = dir_.close_checked();
+  if (failure != 0) fail_host(failure);
 }
 
 void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
   if (!contents.empty()) {
-    ReplacingFile file(io, path);
+    Replacement how;
+    how.tell_unsynced_directory = true;
+    ReplacingFile file(io, path, how);
     file.write(contents);
     file.commit();
     return;
   }
   refuse_all_but_a_plain_file(io, path);
+  IoFd dir = open_directory(io, path.dir());
   if (io.unlink(path) != 0) {
     if (errno == ENOENT) return;
     fail_host(errno);
   }
-  sync_directory(io, path.dir());
+  sync_changed(io, dir, path);
 }
 
 }  // namespace tarvo

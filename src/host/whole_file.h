@@ -36,6 +36,10 @@ struct Replacement {
   bool hidden_temporary = false;
   std::optional<mode_t> mode;          // exactly this, whatever the umask
   std::optional<std::time_t> modified;  // the modification time it gets
+  // A directory sync that fails once the file is renamed is told on standard error, not
+  // failed: the job's callers would act as if the file had not changed. 7plus fails it,
+  // so that -k keeps the parts.
+  bool tell_unsynced_directory = false;
 };
 
 // The durable writer for a file written in pieces: nothing shows at the name until
@@ -55,6 +59,7 @@ class ReplacingFile {
   FileIo& io_;
   HostPath path_, temporary_;
   Replacement how_;
+  IoFd dir_;  // opened before anything changes, when synced
   IoFd fd_;
   bool placed_ = false;
 };
