@@ -217,6 +217,7 @@ void FileSystem::removed(const std::string& host_path) {
 void FileSystem::after_command() {
   ++commands_;
   dirs_.clear();
+  dos_dirs_.clear();
 }
 
 // Resolves the first count components as directories that must exist (76 otherwise);
@@ -250,10 +251,30 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
 
 std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
   if (dos.empty()) fail(Error::BadFileNameOrNumber);
-  Split s = split(dos);
-  if (s.parts.empty()) fail(Error::BadFileName);
-  std::string name = dos::checked_name(s.parts.back());
-  std::string dir = walk_dirs(s, s.parts.size() - 1, false);
+  // A run opens thousands of files in a dozen directories: the directory text, up to the
+  // name, is resolved once.
+  size_t cut = dos.find_last_of("\\/");
+  if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
+  size_t name_at = cut == std::string::npos ? 0 : cut + 1;
+  std::string_view dir_text = std::string_view(dos).substr(0, name_at);
+  std::string dir;
+  std::string name;
+  if (name_at < dos.size()) {
+    if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
+      name = dos::checked_name(dos.substr(name_at));
+      dir = known->second;
+    } else {
+      Split s = split(std::string(dir_text));
+      name = dos::checked_name(dos.substr(name_at));
+      dir = walk_dirs(s, s.parts.size(), false);
+      dos_dirs_.emplace(dir_text, dir);
+    }
+  } else {
+    Split s = split(dos);
+    if (s.parts.empty()) fail(Error::BadFileName);
+    name = dos::checked_name(s.parts.back());
+    dir = walk_dirs(s, s.parts.size() - 1, false);
+  }
   auto found = find_entry(dir, name, true, must_exist);
   return join_host(dir, found ? *found : text::lower(name));
 }
@@ -275,6 +296,7 @@ std::string FileSystem::argument_path(const std::string& dos) {
 }
 
 void FileSystem::change_dir(const std::string& dos) {
+  dos_dirs_.clear();  // a text without its drive or root starts from the current directory
   Split s = split(dos);
   std::string dir = walk_dirs(s, s.parts.size(), false);
   char drive = s.drive.value_or(current_drive_);

@@ -96,6 +96,9 @@ class FileSystem {
   std::string cwd_;
   std::unordered_map<std::string, Listing> cache_;
   std::unordered_map<std::string, std::string> dirs_;  // directory + NUL + component
+  // The host directory of each DOS directory text resolved in full, for the files named
+  // in it; as long-lived as dirs_, and as the current directories the text may start from.
+  std::map<std::string, std::string, std::less<>> dos_dirs_;
   uint64_t commands_ = 0;
 };
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "basic/error.h"
 #include "basic/text.h"
 
@@ -41,41 +43,59 @@ void Screen::next_row() {
   for (int r = 0; r + 1 < kRows; ++r) cells_[r] = cells_[r + 1];
   cells_[kRows - 1].assign(kColumns, ' ');
   if (lowest_written_ > 1) --lowest_written_;
-  std::map<int, int> moved;
-  for (auto [row, end] : touched_)
-    if (row > 1) moved[row - 1] = end;
-  touched_ = moved;
+  for (int r = 1; r < kRows; ++r) touched_[r] = touched_[r + 1];
+  touched_[kRows] = 0;
   if (output_ == Output::Terminal) std::fputs("\x1b[25;1H\n", stream_);
 }
 
-void Screen::put(char c) {
-  if (column_ > kColumns) next_row();
-  cells_[row_ - 1][column_ - 1] = c;
-  touched_[row_] = column_;
-  if (row_ > lowest_written_) lowest_written_ = row_;
-  ++column_;
+namespace {
+
+bool holds_controls(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
 }
 
-void Screen::print(const std::string& given, bool line_end) {
-  std::string text = text::visible(given);
-  touched_.clear();
-  if (!text.empty() && column_ != 1 && column_ + static_cast<int>(text.size()) - 1 > kColumns)
+}  // namespace
+
+void Screen::print(std::string_view given, bool line_end) {
+  if (holds_controls(given)) {
+    print(text::visible(std::string(given)), line_end);
+    return;
+  }
+  touched_.fill(0);
+  if (!given.empty() && column_ != 1 && column_ + static_cast<int>(given.size()) - 1 > kColumns)
     next_row();
-  for (char c : text) put(c);
-  std::map<int, int> rows = touched_;
+  while (!given.empty()) {
+    if (column_ > kColumns) next_row();
+    size_t room = static_cast<size_t>(kColumns - column_ + 1), n = std::min(room, given.size());
+    cells_[static_cast<size_t>(row_ - 1)].replace(static_cast<size_t>(column_ - 1), n, given.substr(0, n));
+    column_ += static_cast<int>(n);
+    touched_[static_cast<size_t>(row_)] = column_ - 1;
+    if (row_ > lowest_written_) lowest_written_ = row_;
+    given.remove_prefix(n);
+  }
+  Reached rows = touched_;
   if (line_end) next_row();
   show(rows);
 }
 
 // Off a terminal a line shows a row only as far as the write reached: what an earlier,
 // longer text left beyond it is not part of what the job just said.
-void Screen::show(const std::map<int, int>& rows) {
+void Screen::show(const Reached& rows) {
   if (output_ == Output::None) return;
-  for (auto [r, end] : rows) {
-    if (output_ == Output::Terminal)
-      std::fprintf(stream_, "\x1b[%d;1H%s\x1b[K", r, row(r).c_str());
-    else
-      std::fprintf(stream_, "%s\n", row(r, end).c_str());
+  for (int r = 1; r <= kRows; ++r) {
+    if (rows[r] == 0) continue;
+    if (output_ == Output::Terminal) {
+      std::fprintf(stream_, "\x1b[%d;1H", r);
+      std::string_view line = shown(r, kColumns);
+      std::fwrite(line.data(), 1, line.size(), stream_);
+      std::fputs("\x1b[K", stream_);
+    } else {
+      std::string_view line = shown(r, rows[r]);
+      std::fwrite(line.data(), 1, line.size(), stream_);
+      std::fputc('\n', stream_);
+    }
   }
   // Off a terminal the lines go out in blocks: before each command and at the end.
   if (output_ == Output::Terminal) std::fflush(stream_);
@@ -91,10 +111,12 @@ void Screen::finish() {
   flush();
 }
 
-std::string Screen::row(int number, int last_column) const {
-  std::string r = cells_[number - 1].substr(0, static_cast<size_t>(last_column));
+std::string_view Screen::shown(int number, int last_column) const {
+  std::string_view r = std::string_view(cells_[number - 1]).substr(0, static_cast<size_t>(last_column));
   auto last = r.find_last_not_of(' ');
-  return last == std::string::npos ? "" : r.substr(0, last + 1);
+  return last == std::string_view::npos ? std::string_view() : r.substr(0, last + 1);
 }
+
+std::string Screen::row(int number, int last_column) const { return std::string(shown(number, last_column)); }
 
 }  // namespace tarvo
