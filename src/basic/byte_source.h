@@ -26,6 +26,11 @@ class ByteSource {
   // The bytes buffered from the reading position on (up to any end-of-file mark);
   // empty only at the end of the data.
   std::string_view buffered();
+  // The bytes buffered from the reading position on, never reading more: what a view
+  // taken from buffered() still holds.
+  std::string_view held() const {
+    return buffer_ ? std::string_view(buffer_.get() + at_, limit_ - at_) : std::string_view();
+  }
   void skip(size_t count) { at_ += count; }
 
   uint64_t offset() const { return base_ + at_; }  // of the reading position in the data

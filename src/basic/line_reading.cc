@@ -52,6 +52,19 @@ size_t LinePieces::line_stop(std::string_view chunk) {
   return stop == chunk.size() ? std::string_view::npos : stop;
 }
 
+bool LinePieces::plain_line(std::string_view& text, bool& cr_lf) {
+  if (state_ != State::Between) return false;
+  std::string_view chunk = in_.held();
+  size_t lf = first_lf(chunk);
+  if (lf >= chunk.size()) return false;
+  size_t end = lf > 0 && chunk[lf - 1] == '\r' ? lf - 1 : lf;
+  if (std::memchr(chunk.data(), '\r', end) || std::memchr(chunk.data(), '\0', end)) return false;
+  text = chunk.substr(0, end);
+  cr_lf = end != lf;
+  in_.skip(lf + 1);
+  return true;
+}
+
 bool LinePieces::next(std::string_view& piece) {
   for (;;) {
     switch (state_) {

@@ -160,10 +160,10 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   channels_[channel] = std::move(c);
 }
 
-void Files::flush(Channel& c) {
+void Files::write_out(Channel& c, std::string_view bytes) {
   size_t done = 0;
-  while (done < c.pending.size()) {
-    ssize_t n = ::write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = ::write(c.fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -173,6 +173,10 @@ void Files::flush(Channel& c) {
     done += static_cast<size_t>(n);
     c.written += n;
   }
+}
+
+void Files::flush(Channel& c) {
+  write_out(c, c.pending);
   c.pending.clear();
 }
 
@@ -210,10 +214,15 @@ void Files::close_all() {
 void Files::write(int channel, std::string_view text) {
   Channel& c = get(channel);
   if (c.mode == Mode::Input) fail(Error::BadFileMode);
-  c.pending.append(text);
-  if (c.pending.size() >= kOutputBlock) {
+  // A block's worth goes out from where it stands, never copied first.
+  bool direct = c.pending.empty() && text.size() >= kOutputBlock;
+  if (!direct) c.pending.append(text);
+  if (direct || c.pending.size() >= kOutputBlock) {
     try {
-      flush(c);
+      if (direct)
+        write_out(c, text);
+      else
+        flush(c);
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
       if (gone->mode == Mode::Output) cut_to_written(gone->fd.get(), gone->written, gone->stale);

@@ -83,6 +83,7 @@ class Files {
   bool open_on(const std::string& host) const;
   std::vector<DirEntry> matching(const std::string& pattern);
   void remove_entries(const std::vector<DirEntry>& matching);
+  void write_out(Channel& c, std::string_view bytes);
   void flush(Channel& c);
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, 256> channels_{};

@@ -9,8 +9,14 @@
 
 namespace tarvo {
 
+namespace {
+
+int32_t deadline_of(float day, double days_kept) { return round_to_32(static_cast<double>(day) + days_kept); }
+
+}  // namespace
+
 int32_t purge_deadline(const std::string& date, double days_kept) {
-  return round_to_32(static_cast<double>(day_number(date)) + days_kept);
+  return deadline_of(day_number(date), days_kept);
 }
 
 void purge_old_parts(RunState& state, Platform& p) {
@@ -19,12 +25,19 @@ void purge_old_parts(RunState& state, Platform& p) {
   // Judged as listed, each part looked at once and deleted where it stands: a parts
   // directory of thousands of files is never listed twice nor held.
   int32_t age = 0;
+  // The parts of a run share a handful of dates: each is turned into its day once.
+  std::string last_date;
+  float last_day = 0;
   p.files.remove_chosen("*.P*", [&](const DirEntry& part) {
     state.current_item = part.name;
     show(p.screen, Progress::PurgedPart, part.name);
     std::string date = date_of(part.changed);
-    age = today - round_to_32(day_number(date));
-    return purge_deadline(date, days_kept) <= today;
+    if (date != last_date) {
+      last_day = day_number(date);
+      last_date = date;
+    }
+    age = today - round_to_32(last_day);
+    return deadline_of(last_day, days_kept) <= today;
   }, [&] {
     count_one(state.deleted_count);
     state.record.purged.push_back({state.current_item, age});
