@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -98,7 +99,11 @@ class FileSystem {
   std::unordered_map<std::string, std::string> dirs_;  // directory + NUL + component
   // The host directory of each DOS directory text resolved in full, for the files named
   // in it; as long-lived as dirs_, and as the current directories the text may start from.
-  std::map<std::string, std::string, std::less<>> dos_dirs_;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> dos_dirs_;
   uint64_t commands_ = 0;
 };
 

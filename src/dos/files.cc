@@ -95,13 +95,14 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string host = fs_.file_path(name, mode == Mode::Input);
+  std::string resolved = fs_.file_path(name, mode == Mode::Input);
   bool writing = mode == Mode::Output || mode == Mode::Append;
-  if (writing && open_on(host, FileId{})) fail(Error::FileAlreadyOpen);
+  if (writing && open_on(resolved, FileId{})) fail(Error::FileAlreadyOpen);
 
   auto c = std::make_unique<Channel>();
   c->mode = mode;
-  c->host = host;
+  c->host = std::move(resolved);
+  const std::string& host = c->host;
   c->record_length = record_length;
   struct stat st {};
   switch (mode) {
@@ -132,12 +133,8 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   if (mode == Mode::Input) {
     // A read that stops short at the length the open found is the end of the file: no
     // read more to hear so (files the job reads are written before it reads them).
-    struct Reading {
-      int fd;
-      uint64_t at = 0, length = 0;
-      bool ended = false;
-    };
-    auto r = std::make_shared<Reading>(Reading{c->fd.get(), 0, static_cast<uint64_t>(st.st_size)});
+    Channel::Reading* r = &c->reading;  // the channel holds it as long as its source
+    *r = {c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
     c->in = std::make_unique<ByteSource>(
         [r](char* out, size_t size) -> size_t {
           if (r->ended) return 0;

@@ -69,6 +69,13 @@ class Files {
     std::string pending;
     int64_t written = 0;
     int64_t stale = 0;  // length of the earlier file an output channel overwrites
+    // Where the reading of an input channel stands: a read that stops short at the length
+    // the open found is the end of the file.
+    struct Reading {
+      int fd = -1;
+      uint64_t at = 0, length = 0;
+      bool ended = false;
+    } reading;
     std::unique_ptr<ByteSource> in;
     int record_length = 128;
     std::unique_ptr<char[]> block;  // whole records from block_at on

@@ -58,26 +58,41 @@ bool holds_controls(std::string_view text) {
 
 }  // namespace
 
-void Screen::print(std::string_view given, bool line_end) {
+void Screen::print(std::string_view given, bool line_end) { print_padded(given, 0, line_end); }
+
+void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
   if (holds_controls(given)) {
-    print(text::visible(std::string(given)), line_end);
+    std::string shown = text::visible(std::string(given));
+    shown.append(static_cast<size_t>(blanks), ' ');
+    print_padded(shown, 0, line_end);
     return;
   }
   touched_.fill(0);
-  if (!given.empty() && column_ != 1 && column_ + static_cast<int>(given.size()) - 1 > kColumns)
-    next_row();
-  while (!given.empty()) {
-    if (column_ > kColumns) next_row();
-    size_t room = static_cast<size_t>(kColumns - column_ + 1), n = std::min(room, given.size());
-    cells_[static_cast<size_t>(row_ - 1)].replace(static_cast<size_t>(column_ - 1), n, given.substr(0, n));
-    column_ += static_cast<int>(n);
-    touched_[static_cast<size_t>(row_)] = column_ - 1;
-    if (row_ > lowest_written_) lowest_written_ = row_;
-    given.remove_prefix(n);
-  }
+  int size = static_cast<int>(given.size()) + blanks;
+  if (size > 0 && column_ != 1 && column_ + size - 1 > kColumns) next_row();
+  put(given, 0);
+  put({}, static_cast<size_t>(blanks));
   Reached rows = touched_;
   if (line_end) next_row();
   show(rows);
+}
+
+// The text, or as many blanks as count when there is no text, from the cursor on.
+void Screen::put(std::string_view text, size_t count) {
+  size_t left = text.empty() ? count : text.size();
+  while (left > 0) {
+    if (column_ > kColumns) next_row();
+    size_t room = static_cast<size_t>(kColumns - column_ + 1), n = std::min(room, left);
+    std::string& row = cells_[static_cast<size_t>(row_ - 1)];
+    if (text.empty())
+      row.replace(static_cast<size_t>(column_ - 1), n, n, ' ');
+    else
+      row.replace(static_cast<size_t>(column_ - 1), n, text.substr(text.size() - left, n));
+    column_ += static_cast<int>(n);
+    touched_[static_cast<size_t>(row_)] = column_ - 1;
+    if (row_ > lowest_written_) lowest_written_ = row_;
+    left -= n;
+  }
 }
 
 // Off a terminal a line shows a row only as far as the write reached: what an earlier,

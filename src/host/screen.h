@@ -19,6 +19,8 @@ class Screen {
   void clear();
   void locate(int row, int column);  // error 5 outside the screen
   void print(std::string_view text, bool line_end = true);
+  // The text and then blanks, as one text.
+  void print_padded(std::string_view text, int blanks, bool line_end = true);
   void flush();   // what was shown goes out now
   void finish();  // leaves a terminal's cursor below the last written row; flushes
 
@@ -30,6 +32,7 @@ class Screen {
 
  private:
   void next_row();
+  void put(std::string_view text, size_t count);
   // By row number, the last column the latest write reached there; 0 for a row it left alone.
   using Reached = std::array<int, kRows + 1>;
   void show(const Reached& rows);

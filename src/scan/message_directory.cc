@@ -36,8 +36,11 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
 }
 
 std::string message_file_name(int32_t number) {
-  std::string digits = text::trim_leading(number_text(number));
-  return text::left("M_000000", 8 - static_cast<int>(digits.size())) + digits + ".MES";
+  std::string digits = std::to_string(number);
+  std::string name = text::left("M_000000", 8 - static_cast<int>(digits.size()));
+  name += digits;
+  name += ".MES";
+  return name;
 }
 
 namespace {
@@ -114,8 +117,11 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     std::string name = message_file_name(r.number);
     state.current_item = name;
     show(p.screen, Progress::Message, name);
-    std::string digits = text::trim_leading(number_text(r.number));
-    state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
+    // The folder is MAIL and the number's last digit, which the name ends in before ".MES".
+    const std::string& mail = state.setting(Setting::MailDir);
+    state.current_item.clear();
+    state.current_item.reserve(mail.size() + 6 + name.size());
+    state.current_item.append(mail).append("\\MAIL").append(1, name[7]).append("\\").append(name);
     try {
       extract_message(state, p, state.current_item, r.sender);
     } catch (const BasicError& e) {
