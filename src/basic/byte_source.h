@@ -33,6 +33,13 @@ class ByteSource {
   }
   void skip(size_t count) { at_ += count; }
 
+  // A run reads thousands of files one after the other: a buffer of buffer_size() bytes
+  // a source is done with serves the next one.
+  void lend(std::unique_ptr<char[]> buffer) {
+    if (!buffer_) buffer_ = std::move(buffer);
+  }
+  std::unique_ptr<char[]> give_back() { return std::move(buffer_); }
+
   uint64_t offset() const { return base_ + at_; }  // of the reading position in the data
   size_t buffer_size() const { return size_; }
   // Reads more data behind the buffered bytes, keeping those from the reading position

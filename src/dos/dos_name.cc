@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "basic/error.h"
-#include "basic/text.h"
 
 namespace tarvo::dos {
 
@@ -31,21 +30,28 @@ std::string_view without_trailing_blanks(std::string_view s) {
 }
 
 // Name part and extension padded to 8 and 3, as a find-first record holds them.
-std::string padded(const std::string& name_part, const std::string& ext, bool pattern) {
-  auto field = [pattern](const std::string& part, size_t width) {
-    std::string out;
-    for (char c : part) {
-      if (out.size() >= width) break;
+using Fields = std::array<char, 11>;
+
+Fields padded(std::string_view name, bool pattern) {
+  Fields out;
+  out.fill(' ');
+  auto point = name.find('.');
+  std::string_view parts[2] = {name.substr(0, point),
+                               point == std::string_view::npos ? std::string_view() : name.substr(point + 1)};
+  size_t at = 0;
+  for (int f = 0; f < 2; ++f) {
+    size_t width = f == 0 ? 8 : 3, used = 0;
+    for (char c : parts[f]) {
+      if (used >= width) break;
       if (pattern && c == '*') {
-        out.append(width - out.size(), '?');
+        while (used < width) out[at + used++] = '?';
         break;
       }
-      out += c;
+      out[at + used++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    out.append(width - out.size(), ' ');
-    return out;
-  };
-  return text::upper(field(name_part, 8) + field(ext, 3));
+    at += width;
+  }
+  return out;
 }
 
 }  // namespace
@@ -95,15 +101,7 @@ bool visible_name(const std::string& host_name) {
 }
 
 bool matches(const std::string& pattern, const std::string& name) {
-  auto split = [](const std::string& s, std::string& base, std::string& ext) {
-    auto point = s.find('.');
-    base = s.substr(0, point);
-    ext = point == std::string::npos ? "" : s.substr(point + 1);
-  };
-  std::string pb, pe, nb, ne;
-  split(pattern, pb, pe);
-  split(name, nb, ne);
-  std::string p = padded(pb, pe, true), n = padded(nb, ne, false);
+  Fields p = padded(pattern, true), n = padded(name, false);
   for (size_t i = 0; i < p.size(); ++i)
     if (p[i] != '?' && p[i] != n[i]) return false;
   return true;

@@ -253,30 +253,33 @@ std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
   if (dos.empty()) fail(Error::BadFileNameOrNumber);
   // A run opens thousands of files in a dozen directories: the directory text, up to the
   // name, is resolved once.
-  size_t cut = dos.find_last_of("\\/");
+  size_t cut = dos.size();
+  while (cut > 0 && dos[cut - 1] != '\\' && dos[cut - 1] != '/') --cut;
+  cut = cut == 0 ? std::string::npos : cut - 1;
   if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
   size_t name_at = cut == std::string::npos ? 0 : cut + 1;
   std::string_view dir_text = std::string_view(dos).substr(0, name_at);
-  std::string dir;
+  std::string resolved;
+  const std::string* dir = &resolved;
   std::string name;
   if (name_at < dos.size()) {
     if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
       name = dos::checked_name(dos.substr(name_at));
-      dir = known->second;
+      dir = &known->second;  // the entries stay as long as this call
     } else {
       Split s = split(std::string(dir_text));
       name = dos::checked_name(dos.substr(name_at));
-      dir = walk_dirs(s, s.parts.size(), false);
-      dos_dirs_.emplace(dir_text, dir);
+      resolved = walk_dirs(s, s.parts.size(), false);
+      dos_dirs_.emplace(dir_text, resolved);
     }
   } else {
     Split s = split(dos);
     if (s.parts.empty()) fail(Error::BadFileName);
     name = dos::checked_name(s.parts.back());
-    dir = walk_dirs(s, s.parts.size() - 1, false);
+    resolved = walk_dirs(s, s.parts.size() - 1, false);
   }
-  auto found = find_entry(dir, name, true, must_exist);
-  return join_host(dir, found ? *found : text::lower(name));
+  auto found = find_entry(*dir, name, true, must_exist);
+  return join_host(*dir, found ? *found : text::lower(name));
 }
 
 std::string FileSystem::parent_dir(const std::string& dos) {

@@ -153,6 +153,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
           r->at = offset;
           r->ended = false;
         });
+    c->in->lend(std::move(spare_buffer_));
   }
   channels_[channel] = std::move(c);
 }
@@ -180,6 +181,7 @@ void Files::flush(Channel& c) {
 void Files::close(int channel) {
   Channel& c = get(channel);
   std::unique_ptr<Channel> held = std::move(channels_[channel]);
+  if (c.in && !spare_buffer_) spare_buffer_ = c.in->give_back();
   Error failure = Error::None;
   try {
     if (c.mode != Mode::Input) flush(c);

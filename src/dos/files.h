@@ -94,6 +94,7 @@ class Files {
   void flush(Channel& c);
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, 256> channels_{};
+  std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
 };
 
 }  // namespace tarvo

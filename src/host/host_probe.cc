@@ -11,8 +11,11 @@
 namespace tarvo {
 
 std::string join_host(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined.append(dir);
+  if (!dir.empty() && dir.back() != '/') joined.push_back('/');
+  return joined.append(name);
 }
 
 std::string host_dir_of(const std::string& path) {

@@ -19,16 +19,24 @@ bool plausible_kind(int kind) {
   return kind == 0 || kind == 'A' || kind == 'B' || kind == 'E' || kind == 'P' || kind == 'T';
 }
 
-DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
-  DirRecord r;
-  r.kind = bytes[0];
+namespace {
+
+int32_t record_number(std::string_view bytes, const RecordLayout& layout) {
   uint64_t raw = 0;
   for (int i = layout.number_width - 1; i >= 0; --i)
     raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
-  r.number = static_cast<int32_t>(number);
+  return static_cast<int32_t>(number);
+}
+
+}  // namespace
+
+DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
+  DirRecord r;
+  r.kind = bytes[0];
+  r.number = record_number(bytes, layout);
   std::string_view field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
   auto nul = field.find('\0');
   r.sender = nul == std::string_view::npos ? "" : std::string(field.substr(0, nul));
@@ -89,7 +97,7 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
     int64_t low = std::max<int64_t>(1, high - kStep + 1);
     p.files.record(kMainChannel, low);  // the block from low on holds the whole step
     for (int64_t position = high; position >= low; --position) {
-      int32_t number = decode_record(p.files.record(kMainChannel, position), layout).number;
+      int32_t number = record_number(p.files.record(kMainChannel, position), layout);
       if (number >= after) return 1;
       if (first_new != 0) return first_new;
       if (number <= state.scan_pointer) first_new = position + 1;
