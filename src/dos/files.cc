@@ -59,15 +59,18 @@ Files::Channel& Files::get(int channel) {
 }
 
 bool Files::open_on(const std::string& host, const FileId& id) const {
-  for (const auto& c : channels_)
+  for (int i = 1; i <= highest_; ++i) {
+    const auto& c = channels_[static_cast<size_t>(i)];
     if (c && (c->host == host || (id.known && c->id == id))) return true;
+  }
   return false;
 }
 
 // One stat of the named file tells it from every open one, known by its identity.
 bool Files::open_on(const std::string& host) const {
   bool any = false;
-  for (const auto& c : channels_) {
+  for (int i = 1; i <= highest_; ++i) {
+    const auto& c = channels_[static_cast<size_t>(i)];
     if (c && c->host == host) return true;
     any = any || c;
   }
@@ -156,6 +159,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
     c->in->lend(std::move(spare_buffer_));
   }
   channels_[channel] = std::move(c);
+  highest_ = std::max(highest_, channel);
 }
 
 void Files::write_out(Channel& c, std::string_view bytes) {

@@ -95,6 +95,7 @@ class Files {
   FileSystem& fs_;
   std::array<std::unique_ptr<Channel>, 256> channels_{};
   std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
+  int highest_ = 0;                       // no channel above it was ever opened
 };
 
 }  // namespace tarvo

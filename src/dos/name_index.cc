@@ -70,10 +70,15 @@ void NameIndex::remove(std::string_view name) {
 std::optional<std::string> NameIndex::find(std::string_view key, std::string_view exact) const {
   if (slots_.empty()) return std::nullopt;
   std::optional<std::string_view> best;
-  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & mask) {
     if (slots_[i] < 2) continue;
-    std::string_view name = at(slots_[i]);
-    if (!same_folded(name, key)) continue;
+    // A name of another length ends (its NUL byte) or goes on where the key ends.
+    const char* s = names_.data() + (slots_[i] - 2);
+    size_t k = 0;
+    while (k < key.size() && s[k] != '\0' && folded(s[k]) == key[k]) ++k;
+    if (k != key.size() || s[k] != '\0') continue;
+    std::string_view name(s, k);
     if (name == exact) return std::string(name);
     if (!best || name < *best) best = name;
   }
