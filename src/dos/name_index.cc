@@ -24,9 +24,12 @@ std::string_view NameIndex::at(uint32_t slot) const {
   return std::string_view(s, std::strlen(s));
 }
 
-size_t NameIndex::home(std::string_view key) const {
+size_t NameIndex::home(std::string_view name, bool upper) const {
   uint64_t h = 1469598103934665603ULL;
-  for (char c : key) h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211ULL;
+  if (upper)  // an upper-case key folds to itself
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  else
+    for (char c : name) h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211ULL;
   return static_cast<size_t>(h) & (slots_.size() - 1);
 }
 
@@ -71,7 +74,7 @@ std::optional<std::string> NameIndex::find(std::string_view key, std::string_vie
   if (slots_.empty()) return std::nullopt;
   std::optional<std::string_view> best;
   const size_t mask = slots_.size() - 1;
-  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & mask) {
+  for (size_t i = home(key, true); slots_[i] != kEmpty; i = (i + 1) & mask) {
     if (slots_[i] < 2) continue;
     // A name of another length ends (its NUL byte) or goes on where the key ends.
     const char* s = names_.data() + (slots_[i] - 2);
@@ -89,7 +92,7 @@ std::optional<std::string> NameIndex::find(std::string_view key, std::string_vie
 std::vector<std::string> NameIndex::all(std::string_view key) const {
   std::vector<std::string> found;
   if (slots_.empty()) return found;
-  for (size_t i = home(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
+  for (size_t i = home(key, true); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
     if (slots_[i] >= 2 && same_folded(at(slots_[i]), key)) found.emplace_back(at(slots_[i]));
   std::sort(found.begin(), found.end());
   return found;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "basic/error.h"
 #include "basic/text.h"
@@ -83,11 +84,11 @@ void Screen::put(std::string_view text, size_t count) {
   while (left > 0) {
     if (column_ > kColumns) next_row();
     size_t room = static_cast<size_t>(kColumns - column_ + 1), n = std::min(room, left);
-    std::string& row = cells_[static_cast<size_t>(row_ - 1)];
+    char* cell = cells_[static_cast<size_t>(row_ - 1)].data() + (column_ - 1);
     if (text.empty())
-      row.replace(static_cast<size_t>(column_ - 1), n, n, ' ');
+      std::memset(cell, ' ', n);
     else
-      row.replace(static_cast<size_t>(column_ - 1), n, text.substr(text.size() - left, n));
+      std::memcpy(cell, text.data() + (text.size() - left), n);
     column_ += static_cast<int>(n);
     touched_[static_cast<size_t>(row_)] = column_ - 1;
     if (row_ > lowest_written_) lowest_written_ = row_;
@@ -107,9 +108,10 @@ void Screen::show(const Reached& rows) {
       std::fwrite(line.data(), 1, line.size(), stream_);
       std::fputs("\x1b[K", stream_);
     } else {
+      // One line a message: the stream is this thread's alone.
       std::string_view line = shown(r, rows[r]);
-      std::fwrite(line.data(), 1, line.size(), stream_);
-      std::fputc('\n', stream_);
+      ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
+      ::fputc_unlocked('\n', stream_);
     }
   }
   // Off a terminal the lines go out in blocks: before each command and at the end.
