@@ -25,16 +25,21 @@ void purge_old_parts(RunState& state, Platform& p) {
   // Judged as listed, each part looked at once and deleted where it stands: a parts
   // directory of thousands of files is never listed twice nor held.
   int32_t age = 0;
-  // The parts of a run share a handful of dates: each is turned into its day once.
+  // The parts share a handful of dates, each turned into its day once, and those one run
+  // wrote a handful of seconds, each turned into its date once.
   std::string last_date;
   float last_day = 0;
+  std::time_t last_changed = 0;
+  bool any = false;
   p.files.remove_chosen("*.P*", [&](const DirEntry& part) {
     state.current_item = part.name;
     show(p.screen, Progress::PurgedPart, part.name);
-    std::string date = date_of(part.changed);
-    if (date != last_date) {
-      last_day = day_number(date);
-      last_date = date;
+    if (!any || part.changed != last_changed) {
+      std::string date = date_of(part.changed);
+      if (!any || date != last_date) last_day = day_number(date);
+      last_date = std::move(date);
+      last_changed = part.changed;
+      any = true;
     }
     age = today - round_to_32(last_day);
     return deadline_of(last_day, days_kept) <= today;
