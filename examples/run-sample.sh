@@ -67,7 +67,7 @@ screen="$sample/screen.txt"
 (cd "$sample/tarvo" && TARVO_DRIVE_C="$sample" TARVO_PROGRAMS="$bin" PATH="$bin:$PATH" "$tarvo") | tee "$screen"
 
 show_dir() {
-  listing=$(ls -l "$1" | sed 1d | grep -v ' files.dat$' || true)
+  listing=$(ls -l "$1" | sed 1d || true)
   if [ -n "$listing" ]; then echo "$listing" | sed 's/^/  /'; else echo "  (none)"; fi
 }
 echo

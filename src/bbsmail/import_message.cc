@@ -1,6 +1,8 @@
 // The import form of a message, and its way through the outbox into the import file.
 #include "bbsmail/import_message.h"
 
+#include <sys/stat.h>
+
 #include "bbsmail/outbox.h"
 #include "host/standard_error.h"
 
@@ -19,19 +21,31 @@ std::string import_text(const Message& message) {
 
 Posting post(RunState& state, Platform& p, const Message& message) {
   std::string text = import_text(message);
-  std::optional<std::string> outbox = outbox_path(state, p);
+  const std::string refused = "tarvo.out";
+  std::optional<HostPath> outbox = outbox_path(state, p);
+  if (state.refused_file == refused) outbox.reset();
+  bool refusing = false;
   if (outbox) {
     try {
       keep_in_outbox(state, p, *outbox, text);
     } catch (const BasicError& e) {
       // The import file is the one place left; what waits in the outbox stays there.
-      tell_standard_error("the outbox " + *outbox + " cannot be used (error " + std::to_string(e.number()) +
+      tell_standard_error("the outbox " + outbox->str() + " cannot be used (error " + std::to_string(e.number()) +
                           ", " + error_text(e.number()) + "): a message goes straight to the import file");
+      struct stat st;
+      refusing = e.error() == Error::PathFileAccess && p.io.lstat(*outbox, st) == 0 && S_ISLNK(st.st_mode);
       outbox.reset();
     }
   }
   if (!outbox) {
     append_to_import_file(state, p, text);
+    if (refusing) {
+      // A link in place of the outbox could point anywhere: the message is posted all
+      // the same, then the run ends with a notice naming it, which goes past the outbox too.
+      state.refused_file = refused;
+      state.current_item = refused;
+      fail(Error::PathFileAccess);
+    }
     return Posting::Delivered;
   }
   if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))
@@ -45,7 +59,8 @@ std::string posting_place(const RunState& state, Posting posting) {
   std::string place = "kept in the outbox " + state.setting(Setting::JobDir) + "\\" + kOutboxName;
   if (state.posting_failure != Error::None)
     place += " (the import file: error " + std::to_string(static_cast<int>(state.posting_failure)) +
-             ", " + error_text(state.posting_failure) + ")";
+             ", " + error_text(state.posting_failure) +
+             (state.posting_failure_holder.empty() ? "" : ", " + state.posting_failure_holder) + ")";
   return place + " for the next run";
 }
 

@@ -32,9 +32,9 @@ long lock_holder_id(const std::string& content) {
 bool MailLock::try_take() {
   if (taken_) return true;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    handle_ = LockHandle::create(path_, own_content());
+    handle_ = LockHandle::create(io_, path_, own_content());
     if (!handle_) {
-      handle_ = LockHandle::open_existing(path_);
+      handle_ = LockHandle::open_existing(io_, path_);
       if (!handle_) continue;  // removed in between: try to make it again
       if (!left_by_gone_job(handle_->content())) {
         holder_ = handle_->content();
@@ -56,7 +56,7 @@ bool MailLock::try_take() {
       if (lock_holder_id(handle_->content()) == own_process_id()) {
         // Left by this run, which could not remove it then: it must go now, or every
         // later run would find it too.
-        release_lock(path_);
+        release_lock(io_, path_);
         handle_.reset();
         continue;
       }
@@ -74,7 +74,7 @@ bool MailLock::try_take() {
 void MailLock::release() {
   if (!taken_) return;
   taken_ = false;
-  release_lock(path_);  // removed while still held: a job waiting on this file then finds it gone
+  release_lock(io_, path_);  // removed while still held: a job waiting on this file then finds it gone
   handle_.reset();
 }
 

@@ -17,7 +17,7 @@ namespace tarvo {
 // in the meantime is never touched.
 class MailLock {
  public:
-  explicit MailLock(std::string host_path) : path_(std::move(host_path)) {}
+  MailLock(FileIo& io, HostPath path) : io_(io), path_(std::move(path)) {}
   ~MailLock();  // a lock still taken is removed, quietly: the run is failing already
   MailLock(const MailLock&) = delete;
   MailLock& operator=(const MailLock&) = delete;
@@ -35,10 +35,11 @@ class MailLock {
   bool took_over_stale() const { return stale_; }
   // What the lock held the last time another program held it.
   const std::string& holder() const { return holder_; }
-  const std::string& path() const { return path_; }
+  const HostPath& path() const { return path_; }
 
  private:
-  std::string path_;
+  FileIo& io_;
+  HostPath path_;
   std::optional<LockHandle> handle_;
   bool taken_ = false;
   bool stale_ = false;

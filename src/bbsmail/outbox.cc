@@ -62,9 +62,7 @@ std::optional<std::string> frame_at(const std::string& bytes, size_t at, size_t&
   return message;
 }
 
-std::string lock_path_for(const std::string& import_host) {
-  return join_host(host_dir_of(import_host), "mail.lck");
-}
+HostPath lock_path_for(const HostPath& import) { return import.dir() / "mail.lck"; }
 
 // What a lock holds, fit for one line: a pid, or a few printable characters.
 std::string shown(const std::string& content) {
@@ -81,13 +79,13 @@ std::string shown(const std::string& content) {
 void name_the_lock(Platform& p, const MailLock& lock) {
   if (p.screen.cursor_column() != 1) p.screen.print("");
   p.screen.print("MAIL.LCK held for " + std::to_string(kImportLockWaitSeconds) +
-                 " seconds: " + lock.path());
+                 " seconds: " + lock.path().str());
   p.screen.print("If no program writes the import file, remove it:");
-  p.screen.print("rm " + lock.path());
-  tell_standard_error("the BBS's lock " + lock.path() + " was held for " +
+  p.screen.print("rm " + lock.path().str());
+  tell_standard_error("the BBS's lock " + lock.path().str() + " was held for " +
                       std::to_string(kImportLockWaitSeconds) + " seconds (it holds " +
                       shown(lock.holder()) + "); if no program writes the import file, " +
-                      "remove it: rm " + lock.path());
+                      "remove it: rm " + lock.path().str());
 }
 
 void take(Platform& p, MailLock& lock) {
@@ -102,19 +100,19 @@ void take(Platform& p, MailLock& lock) {
   test_pause("mail-lock-held");
 }
 
-void write_outbox(const std::string& outbox, const std::vector<std::string>& messages) {
+void write_outbox(FileIo& io, const HostPath& outbox, const std::vector<std::string>& messages) {
   std::string bytes;
   for (const auto& m : messages) bytes += framed(m);
-  replace_whole(outbox, bytes);
+  replace_whole(io, outbox, bytes);
 }
 
 // Stray bytes are never posted: glued to a message they would readdress it, or file
 // a stranger's text as the job's. They are kept for the sysop to look at.
-std::string set_aside(RunState& state, Platform& p, const std::string& outbox, const std::string& stray) {
-  std::string kept = p.fs.file_path(state.setting(Setting::JobDir) + "\\" + kSetAsideName, false);
-  add_to_file(kept, stray);
-  tell_standard_error("the outbox " + outbox + " held " + std::to_string(stray.size()) +
-                      " byte(s) that are no whole message; they were set aside in " + kept +
+std::string set_aside(RunState& state, Platform& p, const HostPath& outbox, const std::string& stray) {
+  HostPath kept = p.fs.file_path(state.path(Setting::JobDir) / kSetAsideName, false);
+  add_to_file(p.io, kept, stray);
+  tell_standard_error("the outbox " + outbox.str() + " held " + std::to_string(stray.size()) +
+                      " byte(s) that are no whole message; they were set aside in " + kept.str() +
                       ", not posted");
   return import_text(to_sysop(state, "*** TARVO WARNING : OUTBOX ***",
                               {"", "Hello " + state.setting(Setting::SysopName) + ",", "",
@@ -152,60 +150,61 @@ OutboxContents parse_outbox(const std::string& bytes) {
   return contents;
 }
 
-std::optional<std::string> outbox_path(const RunState& state, Platform& p) {
+std::optional<HostPath> outbox_path(const RunState& state, Platform& p) {
   if (state.setting(Setting::JobDir).empty()) return std::nullopt;
   try {
-    return p.fs.file_path(state.setting(Setting::JobDir) + "\\" + kOutboxName, false);
+    return p.fs.file_path(state.path(Setting::JobDir) / kOutboxName, false);
   } catch (const BasicError&) {
     return std::nullopt;
   }
 }
 
-OutboxContents read_outbox(const std::string& outbox) {
-  std::optional<std::string> bytes = read_whole(outbox);
+OutboxContents read_outbox(FileIo& io, const HostPath& outbox) {
+  // a link there could feed the BBS any file of the host as messages
+  std::optional<std::string> bytes = read_whole(io, outbox, LastLink::Refuse);
   return bytes ? parse_outbox(*bytes) : OutboxContents{};
 }
 
-std::vector<std::string> waiting_messages(RunState& state, Platform& p, const std::string& outbox) {
-  OutboxContents contents = read_outbox(outbox);
+std::vector<std::string> waiting_messages(RunState& state, Platform& p, const HostPath& outbox) {
+  OutboxContents contents = read_outbox(p.io, outbox);
   if (!contents.stray.empty()) {
     contents.messages.push_back(set_aside(state, p, outbox, contents.stray));
-    write_outbox(outbox, contents.messages);
+    write_outbox(p.io, outbox, contents.messages);
   }
   return contents.messages;
 }
 
-void keep_in_outbox(RunState& state, Platform& p, const std::string& outbox, const std::string& text) {
+void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text) {
   std::vector<std::string> messages = waiting_messages(state, p, outbox);
   messages.push_back(text);
-  write_outbox(outbox, messages);
+  write_outbox(p.io, outbox, messages);
 }
 
-bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
+bool deliver_waiting(RunState& state, Platform& p, const HostPath& outbox) {
   std::vector<std::string> waiting;
   try {
     waiting = waiting_messages(state, p, outbox);
   } catch (const BasicError& e) {
     state.posting_failure = e.error();
-    tell_standard_error("the outbox " + outbox + " cannot be read (error " + std::to_string(e.number()) +
+    tell_standard_error("the outbox " + outbox.str() + " cannot be read (error " + std::to_string(e.number()) +
                         ", " + error_text(e.number()) + "): its messages wait");
     return false;
   }
   if (waiting.empty()) return true;
   std::optional<MailLock> lock;
   try {
-    std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
-    lock.emplace(lock_path_for(import));
+    HostPath import = p.fs.file_path(state.path(Setting::ImportFile), false);
+    lock.emplace(p.io, lock_path_for(import));
     take(p, *lock);
     // Until the outbox tells what is in the import file, the lock stays: a later run
     // takes it over as stale and looks at how the import file ends again.
     auto tell_outbox = [&](const std::vector<std::string>& left, const Appended* appended) {
       try {
-        write_outbox(outbox, left);
+        write_outbox(p.io, outbox, left);
       } catch (const BasicError&) {
         try {
           if (!appended) throw;
-          undo_append(import, *appended);
+          undo_append(p.io, import, *appended);
         } catch (const BasicError&) {
           lock->leave();
         }
@@ -216,8 +215,8 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
       // The job that left the lock died while appending the oldest message, maybe
       // halfway: a piece of it at the end of the file goes, and a whole one stays.
       int64_t cut = 0;
-      AppendEnd end = append_end(import, waiting.front(), cut);
-      if (end == AppendEnd::Cut) cut_off(import, cut);
+      AppendEnd end = append_end(p.io, import, waiting.front(), cut);
+      if (end == AppendEnd::Cut) cut_off(p.io, import, cut);
       if (end == AppendEnd::Whole) {
         tell_outbox({waiting.begin() + 1, waiting.end()}, nullptr);
         waiting.erase(waiting.begin());
@@ -225,24 +224,26 @@ bool deliver_waiting(RunState& state, Platform& p, const std::string& outbox) {
     }
     while (!waiting.empty()) {
       SignalsHeld held;
-      Appended appended = append_whole(import, waiting.front());
+      Appended appended = append_whole(p.io, import, waiting.front());
       tell_outbox({waiting.begin() + 1, waiting.end()}, &appended);
       waiting.erase(waiting.begin());
     }
   } catch (const BasicError& e) {
     state.posting_failure = e.error();
+    if (lock && !lock->taken() && e.error() == Error::PermissionDenied)
+      state.posting_failure_holder = lock->path().str() + " held by " + shown(lock->holder());
   }
   if (lock && lock->taken()) lock->release();
   return waiting.empty();
 }
 
 void append_to_import_file(const RunState& state, Platform& p, const std::string& text) {
-  std::string import = p.fs.file_path(state.setting(Setting::ImportFile), false);
-  MailLock lock(lock_path_for(import));
+  HostPath import = p.fs.file_path(state.path(Setting::ImportFile), false);
+  MailLock lock(p.io, lock_path_for(import));
   take(p, lock);
   {
     SignalsHeld held;
-    append_whole(import, text);
+    append_whole(p.io, import, text);
   }
   lock.release();
 }

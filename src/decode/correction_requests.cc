@@ -1,12 +1,12 @@
 // ERR files matched to senders through the part reference file, then deleted.
 #include "decode/correction_requests.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
-#include "settings/part_reference.h"
 #include "dos/channels.h"
 #include "basic/text.h"
 #include "settings/progress_screen.h"
@@ -27,9 +27,10 @@ namespace {
 
 // The ERR file's lines when it is the decoder's error report for that file; none when it
 // is some other file of that name (a station's file decoded as EVIL.ERR, for one).
-std::optional<std::vector<std::string>> error_report_lines(Platform& p, const std::string& err_name) {
+std::optional<std::vector<std::string>> error_report_lines(const RunState& state, Platform& p,
+                                                          const std::string& err_name) {
   std::vector<std::string> lines;
-  p.files.open(kCopyChannel, err_name, Mode::Input);
+  p.files.open(kCopyChannel, state.path(Setting::DecodedDir) / err_name, Mode::Input);
   while (lines.size() < 2 && !p.files.at_end(kCopyChannel))
     lines.push_back(p.files.read_line(kCopyChannel));
   if (lines.size() < 2 || !is_error_report(err_name, lines[0], lines[1])) {
@@ -41,10 +42,10 @@ std::optional<std::vector<std::string>> error_report_lines(Platform& p, const st
   return lines;
 }
 
-void post_error_report(RunState& state, Platform& p, const std::string& err_name,
+bool post_error_report(RunState& state, Platform& p, const std::string& err_name,
                        const std::string& sender) {
-  auto err_lines = error_report_lines(p, err_name);
-  if (!err_lines) return;  // deleted with the others, unanswered
+  auto err_lines = error_report_lines(state, p, err_name);
+  if (!err_lines) return false;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
   Message report{sender, bbs, "Error report : " + text::visible(err_name),
                  {"", "Hello OM,", "", "Please be so kind to send a correction file to :",
@@ -56,22 +57,33 @@ void post_error_report(RunState& state, Platform& p, const std::string& err_name
   post(state, p, report);
   state.record.asked.push_back({err_name, sender});
   show(p.screen, Progress::ErrorReportSent, err_name + " to " + sender);
+  return true;
 }
 
 }  // namespace
 
-void send_error_reports(RunState& state, Platform& p) {
-  make_file_list(p.fs, p.files, "*.ERR");
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string err_name = p.files.read_field(kMainChannel);
-    p.files.read_field(kMainChannel);
+void send_error_reports(RunState& state, Platform& p, PartReference& ref,
+                        const std::vector<LostPartRequest>& requests) {
+  for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
+    const std::string& err_name = err.name;
     state.current_item = err_name;
-    if (auto sender = sender_of(state, p, err_name)) post_error_report(state, p, err_name, *sender);
+    std::string base = err_base_name(err_name);
+    auto request = std::find_if(requests.begin(), requests.end(),
+                                [&](const LostPartRequest& r) { return same_name(r.base, base); });
+    std::optional<std::string> sender = ref.pending_sender(err_name);
+    const FileRecord* file = ref.file(base);
+    if (!sender && request != requests.end() && file && !file->senders.empty()) sender = file->senders.front();
+    if (!sender || !post_error_report(state, p, err_name, *sender)) continue;
+    ref.answered(base);
+    if (request != requests.end()) mark_asked(ref, *request, p.clock.now().seconds);
+    save_part_reference(state, p, ref);
   }
-  p.files.close(kMainChannel);
+  ref.pending.clear();  // every ERR file there was has been answered
+  save_part_reference(state, p, ref);
 }
 
-void delete_error_files(Platform& p) { p.run_command("DEL *.ERR"); }
+void delete_error_files(const RunState& state, Platform& p) {
+  p.run_command("DEL " + (state.path(Setting::DecodedDir) / "*.ERR").text());
+}
 
 }  // namespace tarvo

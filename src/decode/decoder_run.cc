@@ -1,4 +1,4 @@
-// Decoder run: one 7plus command per first part, in the current directory the job chose for it.
+// Decoder run: one 7plus command per first part, each run in the decoded-files directory.
 #include "decode/decoder_run.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include "dos/channels.h"
 #include "dos/file_list.h"
 #include "host/clock.h"
-#include "settings/part_reference.h"
 #include "settings/progress_screen.h"
 
 namespace tarvo {
@@ -16,7 +15,7 @@ namespace tarvo {
 namespace {
 
 // The start of the first line of a file, however long that line is.
-std::string first_line_start(Platform& p, const std::string& path, size_t longest) {
+std::string first_line_start(Platform& p, const DosPath& path, size_t longest) {
   p.files.open(kCopyChannel, path, Mode::Input);
   LinePieces lines(p.files.input(kCopyChannel));
   std::string start;
@@ -35,9 +34,9 @@ bool hex_digits(const std::string& s) {
 }
 
 // "part 3 (not arrived)" for every part of the file that has no part file.
-std::string missing_parts(Platform& p, const std::string& base_path, int parts) {
+std::string missing_parts(Platform& p, const DosPath& parts_dir, const std::string& base, int parts) {
   std::vector<bool> here(static_cast<size_t>(parts) + 1, false);
-  for (const DirEntry& e : p.fs.list(base_path + ".P*")) {
+  for (const DirEntry& e : p.fs.list(parts_dir / (base + ".P*"))) {
     std::string ext = e.name.substr(e.name.find('.') + 1);
     if (ext.size() != 3 || !hex_digits(ext.substr(1))) continue;
     int number = std::stoi(ext.substr(1), nullptr, 16);
@@ -104,49 +103,69 @@ std::string lacking_parts(const std::vector<std::string>& err_lines) {
   return lacks;
 }
 
-void decode_first_parts(RunState& state, Platform& p) {
-  const std::string& parts = state.setting(Setting::PartsDir);
-  make_file_list(p.fs, p.files, parts + "\\*.P01");
-  p.files.open(kMainChannel, "files.dat", Mode::Input);
-  while (!p.files.at_end(kMainChannel)) {
-    std::string name = p.files.read_field(kMainChannel);
-    p.files.read_field(kMainChannel);  // the date is of no use here
-    state.current_item = name;
-    show(p.screen, Progress::DecodedPart, name);
-    std::string base = name.substr(0, name.find('.'));
-    PartHeader header = read_part_header(first_line_start(p, parts + "\\" + name, 80));
-    if (header.name.empty()) header.name = base;
-    // The oldest part says since when the file waits; read before the decoder deletes them.
-    std::time_t oldest = 0;
-    for (const DirEntry& e : p.fs.list(parts + "\\" + base + ".P*"))
-      if (oldest == 0 || e.changed < oldest) oldest = e.changed;
-    // A name may hold a blank; the decoder still gets it as one word, never as two.
-    p.run_command("7plus " + command_word(parts + "\\" + name) + " -y -k > NUL");
+namespace {
 
-    RunRecord& r = state.record;
-    if (!p.fs.list(base + ".ERR").empty()) {
-      std::vector<std::string> err_lines;
-      p.files.open(kCopyChannel, base + ".ERR", Mode::Input);
-      while (err_lines.size() < 10000 && !p.files.at_end(kCopyChannel))
-        err_lines.push_back(text::without_controls(p.files.read_line(kCopyChannel), 80));
-      p.files.close(kCopyChannel);
-      std::string lacks = lacking_parts(err_lines);
-      r.waiting.push_back({header.name, lacks.empty() ? "see " + base + ".ERR" : lacks,
-                           oldest ? date_of(oldest) : "?"});
-      show(p.screen, Progress::FileIncomplete);
-    } else if (p.fs.list(parts + "\\" + name).empty() || !p.fs.list(header.name).empty()) {
-      std::optional<std::string> sender = sender_of(state, p, name);
-      r.decoded.push_back({header.name, header.size, sender.value_or("")});
-      show(p.screen, Progress::FileDecoded);
-    } else if (std::string missing = missing_parts(p, parts + "\\" + base, header.parts);
-               !missing.empty()) {
-      r.waiting.push_back({header.name, missing, oldest ? date_of(oldest) : "?"});
-      show(p.screen, Progress::FileIncomplete);
-    } else {
-      r.not_decoded.push_back(name);
-      show(p.screen, Progress::FileNotDecoded);
-    }
+// One decoder run on one part, and what came of the file.
+void decode_from(RunState& state, Platform& p, const PartReference& ref, const std::string& name,
+                 bool ask_for_lost) {
+  const DosPath parts = state.path(Setting::PartsDir);
+  const DosPath decoded = state.path(Setting::DecodedDir);
+  state.current_item = name;
+  show(p.screen, Progress::DecodedPart, name);
+  std::string base = name.substr(0, name.find('.'));
+  PartHeader header = read_part_header(first_line_start(p, parts / name, 80));
+  if (header.name.empty()) header.name = base;
+  // The oldest part says since when the file waits; read before the decoder deletes them.
+  std::time_t oldest = 0;
+  for (const DirEntry& e : p.fs.list(parts / (base + ".P*")))
+    if (oldest == 0 || e.changed < oldest) oldest = e.changed;
+  // A name may hold a blank; the decoder still gets it as one word, never as two.
+  Reach reach;  // it reads and deletes parts, and writes the decoded file or its ERR file
+  reach.read_write = {parts.text(), decoded.text()};
+  std::string command = "7plus " + command_word((parts / name).text()) + " -y -k" +
+                        (ask_for_lost ? std::string(" ") + kLostPartsOption : "") + " > NUL";
+  // The decoder writes where it runs: the one time the job's current directory moves.
+  p.fs.within(decoded, [&] { p.run_command(command, reach); });
+
+  RunRecord& r = state.record;
+  if (!p.fs.list(decoded / (base + ".ERR")).empty()) {
+    std::vector<std::string> err_lines;
+    p.files.open(kCopyChannel, decoded / (base + ".ERR"), Mode::Input);
+    while (err_lines.size() < 10000 && !p.files.at_end(kCopyChannel))
+      err_lines.push_back(text::without_controls(p.files.read_line(kCopyChannel), 80));
+    p.files.close(kCopyChannel);
+    std::string lacks = lacking_parts(err_lines);
+    r.waiting.push_back({header.name, lacks.empty() ? "see " + base + ".ERR" : lacks,
+                         oldest ? date_of(oldest) : "?"});
+    show(p.screen, Progress::FileIncomplete);
+  } else if (p.fs.list(parts / name).empty() || !p.fs.list(decoded / header.name).empty()) {
+    r.decoded.push_back({header.name, header.size, ref.sender_of_file(base).value_or("")});
+    show(p.screen, Progress::FileDecoded);
+  } else if (std::string missing = missing_parts(p, parts, base, header.parts);
+             !missing.empty()) {
+    r.waiting.push_back({header.name, missing, oldest ? date_of(oldest) : "?"});
+    show(p.screen, Progress::FileIncomplete);
+  } else {
+    r.not_decoded.push_back(name);
+    show(p.screen, Progress::FileNotDecoded);
   }
+}
+
+bool is_first_part(const std::string& name) { return text::upper(name.substr(name.find('.') + 1)) == "P01"; }
+
+}  // namespace
+
+void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, const LostPartPlan& plan) {
+  auto requested = [&](const std::string& name) {
+    return std::any_of(plan.requests.begin(), plan.requests.end(),
+                       [&](const LostPartRequest& r) { return same_name(r.part_file, name); });
+  };
+  for (const ListedFile& first : list_files(p.fs, state.path(Setting::PartsDir) / "*.P01"))
+    decode_from(state, p, ref, first.name, requested(first.name));
+  // The files whose first part never came: the decoder starts from the first one there.
+  for (const LostPartRequest& r : plan.requests)
+    if (!is_first_part(r.part_file)) decode_from(state, p, ref, r.part_file, true);
+  for (const std::string& start : plan.other_starts) decode_from(state, p, ref, start, false);
 }
 
 }  // namespace tarvo

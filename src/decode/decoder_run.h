@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/lost_parts.h"
+#include "scan/part_reference.h"
 #include "settings/run_state.h"
 #include "dos/platform.h"
 
@@ -22,6 +24,12 @@ PartHeader read_part_header(const std::string& line);
 // "part 2 (12 lines), part 4 (1 line)" from a decoder's ERR file; empty when it lists none.
 std::string lacking_parts(const std::vector<std::string>& err_lines);
 
-void decode_first_parts(RunState& state, Platform& p);
+// Each decoder command runs in the decoded-files directory (setting 6), as the decoder
+// writes into the directory it runs in; the job comes back to its own directory after each.
+// A file due for a lost-part request is decoded with the option that has the ERR file
+// ask for its missing parts, from its first part in the parts directory, whichever it is;
+// each of the plan's other starts without it. The reference names each file's sender.
+void decode_first_parts(RunState& state, Platform& p, const PartReference& ref,
+                        const LostPartPlan& plan = {});
 
 }  // namespace tarvo

@@ -4,7 +4,7 @@
 namespace tarvo {
 
 // The one file a section reads or writes by itself: tarvo.cfg, tarvo.ptr, DIRMES.SYS,
-// a file list files.dat, SCAN.LOG, tarvo.log.
+// SCAN.LOG.
 inline constexpr int kMainChannel = 1;
 // The part reference file tarvo.ref, written through the scan, read by the error reports.
 inline constexpr int kReferenceChannel = 2;

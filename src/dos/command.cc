@@ -1,21 +1,12 @@
 // The job's own command interpreter: no shell, DOS paths mapped to host paths.
 #include "dos/command.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-
 #include "basic/error.h"
-#include "host/handles.h"
 #include "basic/text.h"
-
-extern char** environ;
+#include "host/disk_free.h"
+#include "host/host_probe.h"
+#include "host/program_log.h"
+#include "host/spawn.h"
 
 namespace tarvo {
 
@@ -59,35 +50,14 @@ bool is_dos_path(const std::string& word) {
 
 namespace {
 
-bool runnable(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
-}
-
-// The child's file set-up, released however the spawn ends.
-struct SpawnActions {
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t actions;
-};
-
 // One place to look: the exact name in any of its directories first, then ignoring case.
 std::optional<std::string> find_in(const std::string& name, const std::vector<std::string>& dirs) {
   for (const auto& d : dirs)
-    if (runnable(join_host(d, name))) return join_host(d, name);
+    if (is_runnable(host_file_io(), HostPath(d) / name)) return (HostPath(d) / name).str();
   std::string key = text::upper(name);
-  for (const auto& d : dirs) {
-    std::vector<std::string> candidates;
-    if (DirHandle dir{::opendir(d.c_str())}) {
-      while (dirent* e = ::readdir(dir.get()))
-        if (text::upper(e->d_name) == key) candidates.push_back(e->d_name);
-    }
-    std::sort(candidates.begin(), candidates.end());
-    for (const auto& c : candidates)
-      if (runnable(join_host(d, c))) return join_host(d, c);
-  }
+  for (const auto& d : dirs)
+    for (const auto& c : file_names(host_file_io(), HostPath(d)))  // in byte order
+      if (text::upper(c) == key && is_runnable(host_file_io(), HostPath(d) / c)) return (HostPath(d) / c).str();
   return std::nullopt;
 }
 
@@ -103,6 +73,19 @@ std::vector<std::string> absolute_entries(const std::string& path) {
     }
   }
   return dirs;
+}
+
+std::string why_stopped(const SpawnOutcome& o, const Limits& l) {
+  switch (o.stop) {
+    case Stop::CpuTime: return "its CPU time limit of " + std::to_string(l.cpu_seconds) + " seconds";
+    case Stop::FileSize: return "its file size limit of " + std::to_string(l.file_bytes) + " bytes";
+    case Stop::WallTime: return "it ran longer than " + std::to_string(l.wall_seconds) + " seconds";
+    case Stop::Signal:
+      return "signal " + std::to_string(o.signal) +
+             (l.memory_bytes ? " (its memory limit is " + std::to_string(l.memory_bytes >> 20) + " MiB)" : "");
+    case Stop::None: break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -124,13 +107,81 @@ void HostCommandRunner::del(const ParsedCommand& command) {
     return;
   }
   try {
-    files_.remove(command.words[1]);
+    files_.remove(DosPath(command.words[1]));
   } catch (const BasicError& e) {
     screen_.print(e.error() == Error::FileNotFound ? "File not found" : error_text(e.number()));
   }
 }
 
-void HostCommandRunner::run(const std::string& command_line) {
+void HostCommandRunner::grant(std::vector<Grant>& grants, const std::string& dos_dir, Access access) {
+  try {
+    grants.push_back({fs_.parent_dir(DosPath(dos_dir) / "X").str(), access});
+  } catch (const BasicError&) {
+    // a directory that is not there: the program finds it missing too
+  }
+}
+
+std::vector<Grant> HostCommandRunner::grants_for(const Reach& reach, const std::string& program) {
+  std::vector<Grant> grants = system_grants();
+  grants.push_back({program, Access::Execute});
+  if (reach.read_write.empty() && reach.read.empty() && !reach.report)
+    grants.push_back({fs_.current_dir().str(), Access::ReadWrite});
+  for (const auto& d : reach.read_write) grant(grants, d, Access::ReadWrite);
+  for (const auto& d : reach.read) grant(grants, d, Access::Read);
+  if (reach.virus_database)
+    for (const auto& d : virus_database_dirs()) grants.push_back({d, Access::Read});
+  return grants;
+}
+
+uint64_t HostCommandRunner::file_limit() {
+  // No program writes the disk below the guard of setting 4; a report still fits.
+  double room = 0;
+  try {
+    room = static_cast<double>(HostDiskSpace(fs_.current_dir().str()).free_space()) -
+           least_free_kilobytes_ * 1024.0;
+  } catch (const BasicError&) {
+    room = static_cast<double>(kProgramFileBytes);
+  }
+  if (room < 65536.0) return 65536;
+  return room < static_cast<double>(kProgramFileBytes) ? static_cast<uint64_t>(room) : kProgramFileBytes;
+}
+
+void HostCommandRunner::settle(const JobPlaces& places) {
+  least_free_kilobytes_ = places.least_free_kilobytes;
+  std::vector<Grant> grants = system_grants();
+  if (program_dir_) {
+    grants.push_back({*program_dir_, Access::Execute});
+    // A program there may be a link to one elsewhere: the rule follows it.
+    for (const auto& name : file_names(fs_.io(), HostPath(*program_dir_)))
+      grants.push_back({(HostPath(*program_dir_) / name).str(), Access::Execute});
+  }
+  for (const auto& d : absolute_entries(search_path())) grants.push_back({d, Access::Execute});
+  for (const char* name : {"7plus", "SCAN"})  // and where a link there leads
+    if (auto found = find_program(name, search_path(), program_dir_))
+      grants.push_back({*found, Access::Execute});
+  for (const auto& d : virus_database_dirs()) grants.push_back({d, Access::Read});
+  grants.push_back({"/proc", Access::Read});  // whether the process of a stale lock lives
+  grants.push_back({fs_.current_dir().str(), Access::ReadWrite});
+  for (const auto& d : places.read) grant(grants, d, Access::Read);
+  for (const auto& d : places.read_write) grant(grants, d, Access::ReadWrite);
+  try {
+    job_dir_ = fs_.parent_dir(DosPath(places.job_dir) / "X").str();
+    log_ = (HostPath(job_dir_) / "tarvo.prg").str();
+  } catch (const BasicError&) {
+    job_dir_.clear();
+    log_.reset();
+  }
+  settled_ = true;
+  job_confined_ = confine_self(grants);
+}
+
+std::string HostCommandRunner::protection() const {
+  if (landlock_abi() == 0) return protection_text();
+  return protection_text() + (settled_ && !job_confined_ ? "; the job could not confine itself"
+                                                         : "; the job confines itself to its directories");
+}
+
+void HostCommandRunner::run(const std::string& command_line, const Reach& reach) {
   ParsedCommand command = parse_command(command_line);
   if (command.words.empty()) return;
   if (text::upper(command.words[0]) == "DEL" || text::upper(command.words[0]) == "ERASE") {
@@ -140,42 +191,66 @@ void HostCommandRunner::run(const std::string& command_line) {
   const std::string& program_word = command.words[0];
   std::optional<std::string> program;
   if (is_dos_path(program_word) || program_word.find('/') != std::string::npos) {
-    std::string host = fs_.argument_path(program_word);
-    if (runnable(host)) program = host;
+    HostPath host = fs_.argument_path(DosPath(program_word));
+    if (is_runnable(fs_.io(), host)) program = host.str();
   } else {
-    const char* path = std::getenv("PATH");
-    program = find_program(program_word, path ? path : "", program_dir_);
+    program = find_program(program_word, search_path(), program_dir_);
   }
   if (!program) {
     screen_.print("Bad command or file name");
     return;
   }
 
-  std::vector<std::string> args{program_word};
+  SpawnRequest request;
+  request.program = *program;
+  request.argv.push_back(program_word);
   for (size_t i = 1; i < command.words.size(); ++i)
-    args.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(command.words[i])
-                                                 : command.words[i]);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+    request.argv.push_back(is_dos_path(command.words[i]) ? fs_.argument_path(DosPath(command.words[i])).str()
+                                                         : command.words[i]);
+  if (command.redirect && text::upper(*command.redirect) != "NUL")
+    request.stdout_file = fs_.file_path(DosPath(*command.redirect), false).str();
 
-  std::string out = "/dev/null";
-  bool redirected = command.redirect.has_value();
-  if (redirected && text::upper(*command.redirect) != "NUL")
-    out = fs_.file_path(*command.redirect, false);
+  // The report is made here, empty, so the ruleset can name it; one the program never
+  // wrote goes again, as if it had never been.
+  std::optional<std::string> report;
+  if (reach.report) {
+    report = fs_.file_path(DosPath(*reach.report), false).str();
+    create_empty_file(*report);
+  }
+  std::optional<TempDirectory> scratch;
+  std::vector<std::string> extra_env;
+  std::vector<Grant> grants = grants_for(reach, *program);
+  if (report) grants.push_back({*report, Access::WriteFile});
+  if (reach.scratch && !job_dir_.empty()) {
+    scratch.emplace(job_dir_);
+    grants.push_back({scratch->path(), Access::ReadWrite});
+    extra_env.push_back("TMPDIR=" + scratch->path());
+  }
+  request.env = clean_environment(extra_env);
+  Ruleset ruleset(grants);
+  request.ruleset = &ruleset;
+  request.limits = lowered_to_own({kProgramCpuSeconds, file_limit(),
+#ifdef TARVO_NO_MEMORY_LIMIT
+                                   0,
+#else
+                                   kProgramMemoryBytes,
+#endif
+                                   0});
+  UniqueFd output = output_buffer();
+  request.output_fd = output.get();
+  SpawnOutcome outcome = spawn_and_wait(request);
+  if (report) remove_if_untouched(*report);
 
-  SpawnActions actions;
-  posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (redirected)
-    posix_spawn_file_actions_addopen(&actions.actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0666);
-  pid_t pid = 0;
-  int started =
-      ::posix_spawn(&pid, program->c_str(), &actions.actions, nullptr, argv.data(), environ);
-  if (started != 0)
-    fail(started == ENOMEM || started == EAGAIN ? Error::OutOfMemory : Error::IllegalFunctionCall);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  std::string shown = visible_controls(command_line);
+  std::string why = why_stopped(outcome, request.limits);
+  if (!why.empty()) stopped_.push_back(shown + ": stopped, " + why);
+  if (log_) {
+    std::string text = output_tail(output.get(), kProgramLogBytes / 2);
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    append_program_log(*log_, "== " + log_stamp() + " " + command_line + "\r\n" + text +
+                                  (why.empty() ? "== exit status " + std::to_string(outcome.status)
+                                               : "== stopped: " + why) +
+                                  "\r\n");
   }
 }
 

@@ -79,7 +79,8 @@ std::string checked_name(const std::string& given) {
   // AB.P01, which every later step (the listing, the decoder, the purge) names alike.
   base = without_trailing_blanks(base);
   ext = without_trailing_blanks(ext);
-  if (base.empty() || base.size() > 8 || ext.find('.') != std::string_view::npos) fail(Error::BadFileName);
+  // a base longer than 8 is cut or refused above
+  if (base.empty() || ext.find('.') != std::string_view::npos) fail(Error::BadFileName);
   if (!all_allowed(base) || !all_allowed(ext)) fail(Error::BadFileName);
   std::string checked(base);
   if (!ext.empty()) {

@@ -14,7 +14,6 @@
 
 #include "dos/dos_name.h"
 #include "basic/error.h"
-#include "host/handles.h"
 #include "host/host_error.h"
 #include "host/host_probe.h"
 #include "basic/text.h"
@@ -52,25 +51,21 @@ bool holds(const std::string& dir, const std::string& path) {
 // A directory that cannot be listed in full is an error with its number: taken for an
 // empty one, it would pass files by unseen (and an ERR file would be deleted that had no
 // report). One that has gone since its path was resolved lists nothing.
-DirHandle open_listed_dir(const std::string& dir) {
-  DirHandle d(::opendir(dir.c_str()));
-  if (!d && errno != ENOENT) fail_host(errno, Error::PathNotFound);
-  return d;
-}
-
-dirent* next_listed_entry(DIR* d) {
-  errno = 0;
-  dirent* e = ::readdir(d);
-  if (!e && errno != 0) fail_host(errno);
-  return e;
+void read_listed_dir(FileIo& io, const HostPath& dir, const FileIo::EachEntry& each) {
+  bool opened = false;
+  int r = io.read_dir(dir, [&](std::string_view name, int dir_fd) {
+    opened = true;
+    each(name, dir_fd);
+  });
+  if (r != 0 && !(errno == ENOENT && !opened)) fail_host(errno, opened ? Error::FileNotFound : Error::PathNotFound);
 }
 
 // A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
 // is none, any other failure to look at it is an error. dir_fd: the directory the name
 // stands in, AT_FDCWD for a full path.
-std::optional<struct stat> listed_plain_file(const std::string& name, int dir_fd = AT_FDCWD) {
+std::optional<struct stat> listed_plain_file(FileIo& io, const std::string& name, int dir_fd) {
   struct stat st;
-  if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) {
+  if (io.fstatat(dir_fd, name, st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
   }
@@ -84,22 +79,22 @@ bool FileSystem::drive_mapped(char drive) const {
   return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
 }
 
-FileSystem::FileSystem() {
+FileSystem::FileSystem(FileIo& io) : io_(io) {
   std::string here;
   if (char* p = ::getcwd(nullptr, 0)) {
     here = p;
     std::free(p);
   }
-  cwd_ = here.empty() ? "/" : here;
+  cwd_ = HostPath(here.empty() ? "/" : here);
   size_t best = 0;
   bool found = false;
   for (char d = 'A'; d <= 'Z'; ++d) {
     std::string var = std::string("TARVO_DRIVE_") + d;
     if (const char* v = std::getenv(var.c_str()); v && *v) {
       std::string root = without_trailing_slash(v);
-      if (root[0] != '/') root = join_host(cwd_, root);
-      mapped_[d] = root;
-      if (holds(root, cwd_) && (!found || root.size() > best)) {
+      if (root[0] != '/') root = (cwd_ / root).str();
+      mapped_[d] = HostPath(root);
+      if (holds(root, cwd_.str()) && (!found || root.size() > best)) {
         best = root.size();
         current_drive_ = d;
         found = true;
@@ -108,19 +103,19 @@ FileSystem::FileSystem() {
   }
 }
 
-std::string FileSystem::drive_root(char drive) {
+HostPath FileSystem::drive_root(char drive) {
   auto it = mapped_.find(drive);
-  if (it == mapped_.end()) return "/";
+  if (it == mapped_.end()) return HostPath("/");
   if (drives_checked_.count(drive) == 0) {  // once a run: the drives stay where they are
-    if (!is_directory(it->second)) fail(Error::DeviceUnavailable);
+    if (!is_directory(io_, it->second)) fail(Error::DeviceUnavailable);
     drives_checked_.insert(drive);
   }
   return it->second;
 }
 
-FileSystem::Split FileSystem::split(const std::string& dos) {
+FileSystem::Split FileSystem::split(const DosPath& dos) {
   Split s;
-  std::string rest = dos;
+  std::string rest = dos.text();
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     s.drive = text::upper(rest.substr(0, 1))[0];
@@ -128,7 +123,7 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
   }
   bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
   if (s.drive) {
-    std::string root = drive_root(*s.drive);
+    HostPath root = drive_root(*s.drive);
     if (absolute) {
       s.base = root;
     } else if (*s.drive == current_drive_) {
@@ -138,7 +133,7 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
       s.base = it != drive_cwd_.end() ? it->second : root;
     }
   } else {
-    s.base = absolute ? "/" : cwd_;
+    s.base = absolute ? HostPath("/") : cwd_;
   }
   std::string part;
   for (char c : rest) {
@@ -155,42 +150,36 @@ FileSystem::Split FileSystem::split(const std::string& dos) {
 
 namespace {
 
-DirStamp stamp_of(const std::string& dir) {
+DirStamp stamp_of(FileIo& io, const HostPath& dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return {};
+  if (io.stat(dir, st) != 0) return {};
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
           nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)};
 }
 
 }  // namespace
 
-const NameIndex& FileSystem::entries(const std::string& dir, bool check) {
-  auto it = cache_.find(dir);
+const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
+  auto it = cache_.find(dir.str());
   if (it != cache_.end()) {
     Listing& known = it->second;
     if (known.checked == commands_ && !check) return known.names;
-    if (still_current(known.stamp, stamp_of(dir), known.read_second)) {
+    if (still_current(known.stamp, stamp_of(io_, dir), known.read_second)) {
       known.checked = commands_;
       return known.names;
     }
   }
   Listing listing;
   listing.checked = commands_;
-  listing.stamp = stamp_of(dir);
+  listing.stamp = stamp_of(io_, dir);
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times are taken from
   listing.read_second = now.tv_sec;
-  DirHandle d(::opendir(dir.c_str()));
-  if (d) {
-    while (dirent* e = ::readdir(d.get())) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != "..") listing.names.add(n);
-    }
-  }
-  return (cache_[dir] = std::move(listing)).names;
+  io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); });
+  return (cache_[dir.str()] = std::move(listing)).names;
 }
 
-std::optional<std::string> FileSystem::find_entry(const std::string& dir, const std::string& name,
+std::optional<std::string> FileSystem::find_entry(const HostPath& dir, const std::string& name,
                                                   bool dos_names_only, bool refresh_on_miss) {
   std::string key = text::upper(name);
   for (int pass = 0; pass < 2; ++pass) {
@@ -202,16 +191,14 @@ std::optional<std::string> FileSystem::find_entry(const std::string& dir, const 
   return std::nullopt;
 }
 
-void FileSystem::created(const std::string& host_path) {
-  auto it = cache_.find(host_dir_of(host_path));
-  auto name = std::string_view(host_path).substr(host_path.find_last_of('/') + 1);
-  if (it != cache_.end()) it->second.names.add(name);
+void FileSystem::created(const HostPath& path) {
+  auto it = cache_.find(path.dir().str());
+  if (it != cache_.end()) it->second.names.add(path.name());
 }
 
-void FileSystem::removed(const std::string& host_path) {
-  auto it = cache_.find(host_dir_of(host_path));
-  auto name = std::string_view(host_path).substr(host_path.find_last_of('/') + 1);
-  if (it != cache_.end()) it->second.names.remove(name);
+void FileSystem::removed(const HostPath& path) {
+  auto it = cache_.find(path.dir().str());
+  if (it != cache_.end()) it->second.names.remove(path.name());
 }
 
 void FileSystem::after_command() {
@@ -222,25 +209,32 @@ void FileSystem::after_command() {
 
 // Resolves the first count components as directories that must exist (76 otherwise);
 // lenient: missing ones are taken in lower case instead.
-std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
-  std::string dir = s.base;
+HostPath FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
+  HostPath dir = s.base;
   for (size_t i = 0; i < count; ++i) {
     const std::string& part = s.parts[i];
     if (part == ".") continue;
     if (part == "..") {
-      dir = host_dir_of(dir);
+      dir = dir.dir();
       continue;
     }
-    std::string key = dir + '\0' + part;
+    std::string key = dir.str() + '\0' + part;
     if (auto known = dirs_.find(key); known != dirs_.end()) {
       dir = known->second;
       continue;
     }
-    auto found = find_entry(dir, part, false, true);
-    std::string next = join_host(dir, found ? *found : text::lower(part));
+    // The exact spelling first: above the directories the job may list (it confines
+    // itself to them) a path is only walked, never read.
+    struct stat exact;
+    std::optional<std::string> found;
+    if (io_.stat(dir / part, exact) == 0 && S_ISDIR(exact.st_mode))
+      found = part;
+    else
+      found = find_entry(dir, part, false, true);
+    HostPath next = dir / (found ? *found : text::lower(part));
     if (!lenient) {
       struct stat st;
-      if (::stat(next.c_str(), &st) != 0) fail_host(errno, Error::PathNotFound);
+      if (io_.stat(next, st) != 0) fail_host(errno, Error::PathNotFound);
       if (!S_ISDIR(st.st_mode)) fail(Error::PathNotFound);
       dirs_[key] = next;
     }
@@ -249,26 +243,27 @@ std::string FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
   return dir;
 }
 
-std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
+HostPath FileSystem::file_path(const DosPath& dos, bool must_exist) {
   if (dos.empty()) fail(Error::BadFileNameOrNumber);
   // A run opens thousands of files in a dozen directories: the directory text, up to the
   // name, is resolved once.
-  size_t cut = dos.size();
-  while (cut > 0 && dos[cut - 1] != '\\' && dos[cut - 1] != '/') --cut;
+  const std::string& text = dos.text();
+  size_t cut = text.size();
+  while (cut > 0 && text[cut - 1] != '\\' && text[cut - 1] != '/') --cut;
   cut = cut == 0 ? std::string::npos : cut - 1;
-  if (cut == std::string::npos && dos.size() >= 2 && dos[1] == ':') cut = 1;
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
   size_t name_at = cut == std::string::npos ? 0 : cut + 1;
-  std::string_view dir_text = std::string_view(dos).substr(0, name_at);
-  std::string resolved;
-  const std::string* dir = &resolved;
+  std::string_view dir_text = std::string_view(text).substr(0, name_at);
+  HostPath resolved;
+  const HostPath* dir = &resolved;
   std::string name;
-  if (name_at < dos.size()) {
+  if (name_at < text.size()) {
     if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
-      name = dos::checked_name(dos.substr(name_at));
+      name = dos::checked_name(text.substr(name_at));
       dir = &known->second;  // the entries stay as long as this call
     } else {
-      Split s = split(std::string(dir_text));
-      name = dos::checked_name(dos.substr(name_at));
+      Split s = split(DosPath(std::string(dir_text)));
+      name = dos::checked_name(text.substr(name_at));
       resolved = walk_dirs(s, s.parts.size(), false);
       dos_dirs_.emplace(dir_text, resolved);
     }
@@ -279,51 +274,72 @@ std::string FileSystem::file_path(const std::string& dos, bool must_exist) {
     resolved = walk_dirs(s, s.parts.size() - 1, false);
   }
   auto found = find_entry(*dir, name, true, must_exist);
-  return join_host(*dir, found ? *found : text::lower(name));
+  return *dir / (found ? *found : text::lower(name));
 }
 
-std::string FileSystem::parent_dir(const std::string& dos) {
+HostPath FileSystem::parent_dir(const DosPath& dos) {
   Split s = split(dos);
   return walk_dirs(s, s.parts.empty() ? 0 : s.parts.size() - 1, false);
 }
 
-std::string FileSystem::argument_path(const std::string& dos) {
+HostPath FileSystem::argument_path(const DosPath& dos) {
   Split s = split(dos);
   if (s.parts.empty()) return s.base;
-  std::string dir = walk_dirs(s, s.parts.size() - 1, true);
+  HostPath dir = walk_dirs(s, s.parts.size() - 1, true);
   const std::string& last = s.parts.back();
-  if (dos::has_wildcard(last)) return join_host(dir, last);
+  if (dos::has_wildcard(last)) return dir / last;
   auto found = last == "." || last == ".." ? std::optional<std::string>(last)
                                            : find_entry(dir, last, false, false);
-  return join_host(dir, found ? *found : text::lower(last));
+  return dir / (found ? *found : text::lower(last));
 }
 
-void FileSystem::change_dir(const std::string& dos) {
-  dos_dirs_.clear();  // a text without its drive or root starts from the current directory
-  Split s = split(dos);
-  std::string dir = walk_dirs(s, s.parts.size(), false);
-  char drive = s.drive.value_or(current_drive_);
-  if (drive != current_drive_) {
-    if (::access(dir.c_str(), X_OK) != 0) fail_host(errno, Error::PathNotFound);
-    drive_cwd_[drive] = dir;
-    return;
+void FileSystem::within(const DosPath& dos_dir, const std::function<void()>& action) {
+  Split s = split(dos_dir);
+  HostPath dir = walk_dirs(s, s.parts.size(), false);
+  const HostPath cwd = cwd_;
+  const char drive = current_drive_;
+  const std::map<char, HostPath> drive_cwd = drive_cwd_;
+  if (io_.chdir(dir) != 0) fail_host(errno, Error::PathNotFound);
+  char into = s.drive.value_or(current_drive_);
+  if (into != current_drive_) {
+    drive_cwd_[current_drive_] = cwd_;
+    current_drive_ = into;
   }
-  if (::chdir(dir.c_str()) != 0) fail_host(errno, Error::PathNotFound);
   cwd_ = dir;
+  dos_dirs_.clear();  // a text without its drive or root starts from the current directory
+  auto back = [&] {
+    dos_dirs_.clear();
+    cwd_ = cwd;
+    current_drive_ = drive;
+    drive_cwd_ = drive_cwd;
+    if (io_.chdir(cwd) != 0) fail_host(errno, Error::PathNotFound);
+  };
+  try {
+    action();
+  } catch (...) {
+    try {
+      back();
+    } catch (const BasicError&) {
+      // the action's failure is the one the run reports
+    }
+    throw;
+  }
+  back();
 }
 
-std::vector<DirEntry> FileSystem::list(const std::string& dos_pattern) {
+std::vector<DirEntry> FileSystem::list(const DosPath& dos_pattern) {
   std::vector<DirEntry> found;
   list_each(dos_pattern, [&](const DirEntry& e) { found.push_back(e); });
   return found;
 }
 
-void FileSystem::list_each(const std::string& dos_pattern, const std::function<void(const DirEntry&)>& each) {
+void FileSystem::list_each(const DosPath& dos_pattern, const std::function<void(const DirEntry&)>& each) {
   list_each_in(dos_pattern, [&](const DirEntry& e, int, const std::string&) { each(e); });
 }
 
-void FileSystem::list_each_in(const std::string& dos_pattern, const EachInDir& each) {
-  std::string dir, pattern;
+void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each) {
+  HostPath dir;
+  std::string pattern;
   try {
     Split s = split(dos_pattern);
     if (s.parts.empty()) return;
@@ -333,13 +349,13 @@ void FileSystem::list_each_in(const std::string& dos_pattern, const EachInDir& e
     return;  // a missing directory lists nothing, as find-first reports no entry
   }
   auto add = [&](const std::string& n, int dir_fd) {
-    std::string host = join_host(dir, n);
+    HostPath host = dir / n;
     // one look at each entry, relative to the directory listed
-    auto st = dir_fd == AT_FDCWD ? listed_plain_file(host) : listed_plain_file(n, dir_fd);
+    auto st = listed_plain_file(io_, dir_fd == AT_FDCWD ? host.str() : n, dir_fd);
     if (!st) return;
     each({text::upper(n), host, st->st_mtime, (st->st_mode & 0222) == 0,
           {static_cast<uint64_t>(st->st_dev), static_cast<uint64_t>(st->st_ino), true}},
-         dir_fd, dir_fd == AT_FDCWD ? host : n);
+         dir_fd, dir_fd == AT_FDCWD ? host.str() : n);
   };
   if (!dos::has_wildcard(pattern)) {
     // One name: the index has it, without reading the whole directory again.
@@ -347,14 +363,11 @@ void FileSystem::list_each_in(const std::string& dos_pattern, const EachInDir& e
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n, AT_FDCWD);
     return;
   }
-  DirHandle d = open_listed_dir(dir);
-  if (!d) return;
-  int dir_fd = ::dirfd(d.get());
-  while (dirent* e = next_listed_entry(d.get())) {
-    std::string n = e->d_name;
-    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) continue;
+  read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd) {
+    std::string n(name);
+    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
     add(n, dir_fd);
-  }
+  });
 }
 
 }  // namespace tarvo

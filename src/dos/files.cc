@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,18 +28,18 @@ FileId id_of(const struct stat& st) {
 constexpr size_t kOutputBlock = 65536;
 
 // Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
-int cut_to_written(int fd, int64_t written, int64_t stale) {
+int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
   if (written >= stale && written != 0) return 0;
   int r;
   do {
-    r = ::ftruncate(fd, static_cast<off_t>(written));
+    r = io.ftruncate(fd, static_cast<off_t>(written));
   } while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : errno;
 }
 
 // Every seek is checked, so a file that cannot be positioned fails with its number.
-void seek_to_append(int fd) {
-  if (::lseek(fd, append_point(fd).at, SEEK_SET) < 0) fail_host(errno);
+void seek_to_append(FileIo& io, int fd) {
+  if (io.lseek(fd, append_point(io, fd).at, SEEK_SET) < 0) fail_host(errno);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void seek_to_append(int fd) {
 Files::~Files() {
   for (auto& c : channels_) {
     if (!c) continue;
-    if (c->mode == Mode::Output) cut_to_written(c->fd.get(), c->written, c->stale);
+    if (c->mode == Mode::Output) cut_to_written(io_, c->fd.get(), c->written, c->stale);
     c->fd.reset();
   }
 }
@@ -58,7 +57,7 @@ Files::Channel& Files::get(int channel) {
   return *channels_[channel];
 }
 
-bool Files::open_on(const std::string& host, const FileId& id) const {
+bool Files::open_on(const HostPath& host, const FileId& id) const {
   for (int i = 1; i <= highest_; ++i) {
     const auto& c = channels_[static_cast<size_t>(i)];
     if (c && (c->host == host || (id.known && c->id == id))) return true;
@@ -67,7 +66,7 @@ bool Files::open_on(const std::string& host, const FileId& id) const {
 }
 
 // One stat of the named file tells it from every open one, known by its identity.
-bool Files::open_on(const std::string& host) const {
+bool Files::open_on(const HostPath& host) const {
   bool any = false;
   for (int i = 1; i <= highest_; ++i) {
     const auto& c = channels_[static_cast<size_t>(i)];
@@ -76,7 +75,7 @@ bool Files::open_on(const std::string& host) const {
   }
   if (!any) return false;
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && open_on(host, id_of(st));
+  return io_.stat(host, st) == 0 && open_on(host, id_of(st));
 }
 
 int Files::free_channel() const {
@@ -85,43 +84,43 @@ int Files::free_channel() const {
   fail(Error::TooManyFiles);
 }
 
-void Files::open(int channel, const std::string& name, Mode mode, int record_length) {
+void Files::open(int channel, const DosPath& name, Mode mode, int record_length) {
   open_with(channel, name, mode, record_length, LastLink::Follow);
 }
 
-void Files::open_no_link(int channel, const std::string& name, Mode mode) {
+void Files::open_no_link(int channel, const DosPath& name, Mode mode) {
   open_with(channel, name, mode, 128, LastLink::Refuse);
 }
 
-void Files::open_with(int channel, const std::string& name, Mode mode, int record_length,
+void Files::open_with(int channel, const DosPath& name, Mode mode, int record_length,
                       LastLink last_link) {
   if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string resolved = fs_.file_path(name, mode == Mode::Input);
+  HostPath resolved = fs_.file_path(name, mode == Mode::Input);
   bool writing = mode == Mode::Output || mode == Mode::Append;
   if (writing && open_on(resolved, FileId{})) fail(Error::FileAlreadyOpen);
 
   auto c = std::make_unique<Channel>();
   c->mode = mode;
   c->host = std::move(resolved);
-  const std::string& host = c->host;
+  const HostPath& host = c->host;
   c->record_length = record_length;
   struct stat st {};
   switch (mode) {
     case Mode::Input:
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link, &st));
+      c->fd = open_regular_file(io_, host, O_RDONLY, last_link, &st);
       break;
     case Mode::Output:
-      c->fd = UniqueFd(open_regular_file(host, O_WRONLY | O_CREAT, last_link, &st));
+      c->fd = open_regular_file(io_, host, O_WRONLY | O_CREAT, last_link, &st);
       break;
     case Mode::Append:
-      c->fd = UniqueFd(open_regular_file(host, O_RDWR | O_CREAT, last_link, &st));
+      c->fd = open_regular_file(io_, host, O_RDWR | O_CREAT, last_link, &st);
       break;
     case Mode::Random:
       // The job only reads records, and only the BBS's own files: one that is missing
       // (a BBS being moved or restored) is not found, never created.
-      c->fd = UniqueFd(open_regular_file(host, O_RDONLY, last_link, &st));
+      c->fd = open_regular_file(io_, host, O_RDONLY, last_link, &st);
       break;
   }
   if (!c->fd) fail_host(errno);
@@ -132,17 +131,17 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
   if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
   if (mode != Mode::Input) fs_.created(host);
 
-  if (mode == Mode::Append) seek_to_append(c->fd.get());
+  if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
   if (mode == Mode::Input) {
     // A read that stops short at the length the open found is the end of the file: no
     // read more to hear so (files the job reads are written before it reads them).
     Channel::Reading* r = &c->reading;  // the channel holds it as long as its source
-    *r = {c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
+    *r = {&io_, c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
     c->in = std::make_unique<ByteSource>(
         [r](char* out, size_t size) -> size_t {
           if (r->ended) return 0;
           for (;;) {
-            ssize_t n = ::read(r->fd, out, size);
+            ssize_t n = r->io->read(r->fd, out, size);
             if (n >= 0) {
               r->at += static_cast<uint64_t>(n);
               r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
@@ -152,7 +151,7 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
           }
         },
         [r](uint64_t offset) {
-          if (::lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+          if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
           r->at = offset;
           r->ended = false;
         });
@@ -163,9 +162,11 @@ void Files::open_with(int channel, const std::string& name, Mode mode, int recor
 }
 
 void Files::write_out(Channel& c, std::string_view bytes) {
+  // A file system is synced before the pointer moves only when bytes went to it.
+  if (!bytes.empty()) written_.try_emplace(c.id.device, c.host.dir());
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(c.fd.get(), bytes.data() + done, bytes.size() - done);
+    ssize_t n = io_.write(c.fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -193,11 +194,11 @@ void Files::close(int channel) {
     failure = e.error();
   }
   if (c.mode == Mode::Output) {
-    int e = cut_to_written(c.fd.get(), c.written, c.stale);
+    int e = cut_to_written(io_, c.fd.get(), c.written, c.stale);
     if (e != 0 && failure == Error::None) failure = error_for_host(e);
   }
-  if (::close(c.fd.release()) != 0 && failure == Error::None && c.mode != Mode::Input && errno != EINTR)
-    failure = error_for_host(errno);
+  int closing = c.fd.close_checked();
+  if (closing != 0 && failure == Error::None && c.mode != Mode::Input) failure = error_for_host(closing);
   if (failure != Error::None) fail(failure);
 }
 
@@ -228,7 +229,7 @@ void Files::write(int channel, std::string_view text) {
         flush(c);
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
-      if (gone->mode == Mode::Output) cut_to_written(gone->fd.get(), gone->written, gone->stale);
+      if (gone->mode == Mode::Output) cut_to_written(io_, gone->fd.get(), gone->written, gone->stale);
       gone->fd.reset();  // a write that finds the disk full closes that file
       throw;
     }
@@ -271,12 +272,22 @@ bool Files::at_end(int channel) {
   return c.in->at_end();
 }
 
-void Files::save_whole(const std::string& name, const std::string& text) {
+void Files::save_whole(const DosPath& name, const std::string& text) {
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  std::string host = fs_.file_path(name, false);
+  HostPath host = fs_.file_path(name, false);
   if (open_on(host)) fail(Error::FileAlreadyOpen);
-  replace_whole(host, text);
+  replace_whole(io_, host, text);
   fs_.created(host);
+}
+
+void Files::sync_written() {
+  std::map<uint64_t, HostPath> written = std::move(written_);
+  written_.clear();
+  for (const auto& [device, dir] : written) {
+    IoFd fd(io_, io_.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) fail_host(errno, Error::PathNotFound);
+    if (io_.syncfs(fd.get()) != 0) fail_host(errno);
+  }
 }
 
 std::string_view Files::record(int channel, int64_t number) {
@@ -292,7 +303,7 @@ std::string_view Files::record(int channel, int64_t number) {
     c.block_filled = 0;
     size_t want = records * length;
     while (c.block_filled < want) {
-      ssize_t n = ::pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
+      ssize_t n = io_.pread(c.fd.get(), c.block.get() + c.block_filled, want - c.block_filled,
                           static_cast<off_t>(at + static_cast<int64_t>(c.block_filled)));
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -318,25 +329,25 @@ int64_t Files::length(int channel) {
   Channel& c = get(channel);
   if (c.mode != Mode::Random) fail(Error::BadFileMode);
   struct stat st;
-  if (::fstat(c.fd.get(), &st) != 0) fail_host(errno);
+  if (io_.fstat(c.fd.get(), st) != 0) fail_host(errno);
   return st.st_size;
 }
 
 // A name without wildcards is one file, resolved as every open resolves it (the exact
 // spelling, else the first in byte order), though host files differing only in case all
 // match it.
-std::vector<DirEntry> Files::matching(const std::string& pattern) {
+std::vector<DirEntry> Files::matching(const DosPath& pattern) {
   auto found = fs_.list(pattern);
-  std::string last = pattern.substr(pattern.find_last_of("\\/:") + 1);
+  std::string last = pattern.text().substr(pattern.text().find_last_of("\\/:") + 1);
   if (found.size() <= 1 || dos::has_wildcard(last)) return found;
-  std::string host = fs_.file_path(pattern, true);
+  HostPath host = fs_.file_path(pattern, true);
   std::erase_if(found, [&](const DirEntry& e) { return e.host != host; });
   return found;
 }
 
-void Files::remove_if_present(const std::string& pattern) { remove_entries(matching(pattern)); }
+void Files::remove_if_present(const DosPath& pattern) { remove_entries(matching(pattern)); }
 
-void Files::remove(const std::string& pattern) {
+void Files::remove(const DosPath& pattern) {
   if (pattern.empty()) fail(Error::BadFileNameOrNumber);
   auto matching = this->matching(pattern);
   if (matching.empty()) {
@@ -346,13 +357,13 @@ void Files::remove(const std::string& pattern) {
   remove_entries(matching);
 }
 
-void Files::remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+void Files::remove_chosen(const DosPath& pattern, const std::function<bool(const DirEntry&)>& choose,
                           const std::function<void()>& removed) {
   fs_.list_each_in(pattern, [&](const DirEntry& e, int dir_fd, const std::string& name) {
     if (!choose(e)) return;
     if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
     if (e.read_only) fail(Error::PathFileAccess);
-    if (::unlinkat(dir_fd, name.c_str(), 0) != 0) fail_host(errno);
+    if (io_.unlinkat(dir_fd, name) != 0) fail_host(errno);
     fs_.removed(e.host);
     removed();
   });
@@ -362,7 +373,7 @@ void Files::remove_entries(const std::vector<DirEntry>& matching) {
   for (const auto& e : matching) {
     if (open_on(e.host, e.id)) fail(Error::FileAlreadyOpen);
     if (e.read_only) fail(Error::PathFileAccess);
-    if (::unlink(e.host.c_str()) != 0) fail_host(errno);
+    if (io_.unlink(e.host) != 0) fail_host(errno);
     fs_.removed(e.host);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "basic/byte_source.h"
-#include "host/handles.h"
+#include "host/file_io.h"
 #include "dos/file_system.h"
 #include "host/regular_file.h"
 
@@ -20,16 +21,16 @@ enum class Mode { Input, Output, Append, Random };
 
 class Files {
  public:
-  explicit Files(FileSystem& fs) : fs_(fs) {}
+  explicit Files(FileSystem& fs) : fs_(fs), io_(fs.io()) {}
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
   // Only regular files are opened (75 for anything else), and never with a wait.
-  void open(int channel, const std::string& name, Mode mode, int record_length = 128);
+  void open(int channel, const DosPath& name, Mode mode, int record_length = 128);
   // For a file named by a stranger: a symbolic link lying there is refused (75), never
   // written or read through.
-  void open_no_link(int channel, const std::string& name, Mode mode);
+  void open_no_link(int channel, const DosPath& name, Mode mode);
   void close(int channel);
   void close_all();
   int free_channel() const;
@@ -44,8 +45,13 @@ class Files {
   double read_number(int channel);
   bool at_end(int channel);
 
-  // Replaces a file with the text as a whole: any failure leaves the old file usable.
-  void save_whole(const std::string& name, const std::string& text);
+  // Replaces a file with the text as a whole through the durable writer: any failure
+  // leaves the old file usable, and a symbolic link in its place is refused (75).
+  void save_whole(const DosPath& name, const std::string& text);
+
+  // Everything the channels wrote so far reaches the disk: one sync of each file system
+  // bytes went to, none when no channel wrote a byte.
+  void sync_written();
 
   // Zero bytes past the end. Records are read in blocks: the view holds until the next
   // record of the channel is asked for.
@@ -53,18 +59,18 @@ class Files {
   int64_t length(int channel);
 
   // Deletes every plain file matching a DOS name with wildcards.
-  void remove(const std::string& pattern);
-  void remove_if_present(const std::string& pattern);  // no match is no failure
+  void remove(const DosPath& pattern);
+  void remove_if_present(const DosPath& pattern);  // no match is no failure
   // Every plain file matching a DOS pattern with wildcards, as listed; each one chosen is
   // deleted in place, by its name in the directory listed.
-  void remove_chosen(const std::string& pattern, const std::function<bool(const DirEntry&)>& choose,
+  void remove_chosen(const DosPath& pattern, const std::function<bool(const DirEntry&)>& choose,
                      const std::function<void()>& removed);
 
  private:
   struct Channel {
-    UniqueFd fd;
+    IoFd fd;
     Mode mode = Mode::Input;
-    std::string host;
+    HostPath host;
     FileId id;
     std::string pending;
     int64_t written = 0;
@@ -72,6 +78,7 @@ class Files {
     // Where the reading of an input channel stands: a read that stops short at the length
     // the open found is the end of the file.
     struct Reading {
+      FileIo* io = nullptr;
       int fd = -1;
       uint64_t at = 0, length = 0;
       bool ended = false;
@@ -83,16 +90,18 @@ class Files {
     size_t block_filled = 0;
     std::string zeros;  // a record wholly past the end
   };
-  void open_with(int channel, const std::string& name, Mode mode, int record_length,
+  void open_with(int channel, const DosPath& name, Mode mode, int record_length,
                  LastLink last_link);
   Channel& get(int channel);
-  bool open_on(const std::string& host, const FileId& id) const;
-  bool open_on(const std::string& host) const;
-  std::vector<DirEntry> matching(const std::string& pattern);
+  bool open_on(const HostPath& host, const FileId& id) const;
+  bool open_on(const HostPath& host) const;
+  std::vector<DirEntry> matching(const DosPath& pattern);
   void remove_entries(const std::vector<DirEntry>& matching);
   void write_out(Channel& c, std::string_view bytes);
   void flush(Channel& c);
   FileSystem& fs_;
+  FileIo& io_;
+  std::map<uint64_t, HostPath> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
   std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
   int highest_ = 0;                       // no channel above it was ever opened

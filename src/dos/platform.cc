@@ -5,10 +5,10 @@
 
 namespace tarvo {
 
-void Platform::run_command(const std::string& line) {
+void Platform::run_command(const std::string& line, const Reach& reach) {
   if (line.size() > 124) fail(Error::IllegalFunctionCall);
   screen.flush();
-  commands.run(line);
+  commands.run(line, reach);
   fs.after_command();
 }
 

@@ -10,14 +10,14 @@
 
 namespace tarvo {
 
-AppendPoint append_point(int fd) {
+AppendPoint append_point(FileIo& io, int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) fail_host(errno);
+  if (io.fstat(fd, st) != 0) fail_host(errno);
   AppendPoint point;
   point.size = st.st_size;
   off_t tail = point.size > 128 ? point.size - 128 : 0;
   std::string last(static_cast<size_t>(point.size - tail), '\0');
-  ssize_t n = read_all_at(fd, last, tail);
+  ssize_t n = read_all_at(io, fd, last, tail);
   if (n < 0) fail_host(errno);
   last.resize(static_cast<size_t>(n));
   auto mark = last.find('\x1a');

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 struct AppendPoint {
@@ -16,6 +18,6 @@ struct AppendPoint {
 // DOS text files end at a Ctrl-Z mark, and an append writes over it and whatever stands
 // after it; without a mark among the last 128 bytes it begins at the end. A file that
 // cannot be measured or read fails with its host error number.
-AppendPoint append_point(int fd);
+AppendPoint append_point(FileIo& io, int fd);
 
 }  // namespace tarvo

@@ -18,9 +18,6 @@ float HostDiskSpace::free_space() {
   return static_cast<float>(bytes);
 }
 
-// One sync for all the files of a section, where a sync of each would cost a disk wait each.
-void HostDiskSpace::flush() { ::sync(); }
-
 int64_t free_kilobytes(float bytes) {
   double whole = std::nearbyint(static_cast<double>(bytes));
   return static_cast<int64_t>(whole) / 1024;

@@ -11,8 +11,6 @@ class DiskSpace {
  public:
   virtual ~DiskSpace() = default;
   virtual float free_space() = 0;  // bytes, rounded to single precision
-  // Everything written so far is on the disks, not only in the host's caches.
-  virtual void flush() = 0;
 };
 
 class HostDiskSpace final : public DiskSpace {
@@ -20,7 +18,6 @@ class HostDiskSpace final : public DiskSpace {
   explicit HostDiskSpace(std::string dir = ".") : dir_(std::move(dir)) {}
   // A file system that cannot tell fails with the host's error, never reads as full.
   float free_space() override;
-  void flush() override;
 
  private:
   std::string dir_;

@@ -1,20 +1,21 @@
-// Host paths: joining them, their directory, what they name and what this user may do with it.
+// Host paths: what they name and what this user may do with it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
+#include "host/host_path.h"
+
 namespace tarvo {
 
-std::string join_host(const std::string& dir, const std::string& name);
-// The directory part of a host path: "/" for the root's entries, "." for a bare name.
-std::string host_dir_of(const std::string& path);
-
-bool is_directory(const std::string& host_path);
-bool is_regular_file(const std::string& host_path);
-bool can_write(const std::string& host_path);  // a file or a directory to make files in
-bool same_directory(const std::string& a, const std::string& b);
+bool is_directory(FileIo& io, const HostPath& path);
+bool is_regular_file(FileIo& io, const HostPath& path);
+bool can_write(FileIo& io, const HostPath& path);  // a file or a directory to make files in
+// A regular file this user may execute.
+bool is_runnable(FileIo& io, const HostPath& path);
+bool same_directory(FileIo& io, const HostPath& a, const HostPath& b);
 // Names of the plain files in a host directory, in byte order; none when unreadable.
-std::vector<std::string> file_names(const std::string& host_dir);
+std::vector<std::string> file_names(FileIo& io, const HostPath& dir);
 
 }  // namespace tarvo

@@ -25,6 +25,7 @@ const char* kept(const std::string& path) {
 }
 
 extern "C" void drop_lock_and_end(int signal_number) {
+  // No virtual call in a signal handler: the host's own unlink, which is safe here.
   if (const char* path = held.load()) ::unlink(path);
   ::raise(signal_number);  // SA_RESETHAND has put back the default action: the run ends
 }
@@ -39,20 +40,20 @@ void install_handlers() {
 
 }  // namespace
 
-void hold_lock(const std::string& lock) {
+void hold_lock(const HostPath& lock) {
   static const bool installed = (install_handlers(), true);
   (void)installed;
-  held.store(kept(lock));
+  held.store(kept(lock.str()));
 }
 
-void release_lock(const std::string& lock) {
+void release_lock(FileIo& io, const HostPath& lock) {
   forget_lock(lock);
-  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) fail_host(errno);
+  if (io.unlink(lock) != 0 && errno != ENOENT) fail_host(errno);
 }
 
-void forget_lock(const std::string& lock) {
+void forget_lock(const HostPath& lock) {
   const char* path = held.load();
-  if (path && lock == path) held.store(nullptr);
+  if (path && lock.str() == path) held.store(nullptr);
 }
 
 SignalsHeld::SignalsHeld() {

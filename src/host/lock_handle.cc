@@ -17,12 +17,6 @@ namespace tarvo {
 
 namespace {
 
-std::string dir_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool take_hold(int fd) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -40,14 +34,13 @@ bool process_exists(long id) { return id > 0 && (::kill(static_cast<pid_t>(id), 
 
 // Where the file system has no unnamed files, the file is created, held and then
 // written: a reader in between sees an empty lock, which it only ever waits for.
-std::optional<LockHandle> LockHandle::create(const std::string& path, const std::string& content) {
-  UniqueFd unnamed(::open(dir_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+std::optional<LockHandle> LockHandle::create(FileIo& io, const HostPath& path, const std::string& content) {
+  IoFd unnamed(io, io.open(path.dir(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
   if (unnamed) {
     take_hold(unnamed.get());
-    if (int e = write_all(unnamed.get(), content)) fail_host(e);
-    std::string proc = "/proc/self/fd/" + std::to_string(unnamed.get());
-    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      LockHandle made(std::move(unnamed));
+    if (int e = write_all(io, unnamed.get(), content)) fail_host(e);
+    if (io.link_fd(unnamed.get(), path) == 0) {
+      LockHandle made(io, std::move(unnamed));
       made.content_ = content;
       return made;
     }
@@ -56,54 +49,54 @@ std::optional<LockHandle> LockHandle::create(const std::string& path, const std:
   } else if (errno == ENOENT || errno == ENOTDIR) {
     fail_host(errno, Error::PathNotFound);
   }
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  IoFd fd(io, io.open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) {
     if (errno == EEXIST) return std::nullopt;
     fail_host(errno, Error::PathNotFound);
   }
   take_hold(fd.get());
-  if (int e = write_all(fd.get(), content)) {
-    ::unlink(path.c_str());
+  if (int e = write_all(io, fd.get(), content)) {
+    io.unlink(path);
     fail_host(e);
   }
-  LockHandle made(std::move(fd));
+  LockHandle made(io, std::move(fd));
   made.content_ = content;
   return made;
 }
 
-std::optional<LockHandle> LockHandle::open_existing(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (!fd && errno != ENOENT) fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+std::optional<LockHandle> LockHandle::open_existing(FileIo& io, const HostPath& path) {
+  IoFd fd(io, io.open(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!fd && errno != ENOENT) fd = IoFd(io, io.open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
-    return LockHandle(UniqueFd());  // there, but unreadable: a lock of another program
+    return LockHandle(io, IoFd());  // there, but unreadable: a lock of another program
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return LockHandle(UniqueFd());
-  LockHandle there(std::move(fd));
+  if (io.fstat(fd.get(), st) != 0 || !S_ISREG(st.st_mode)) return LockHandle(io, IoFd());
+  LockHandle there(io, std::move(fd));
   there.read_content();
   return there;
 }
 
 void LockHandle::read_content() {
   content_.assign(64, '\0');
-  ssize_t n = fd_ ? read_all_at(fd_.get(), content_, 0) : -1;
+  ssize_t n = fd_ ? read_all_at(*io_, fd_.get(), content_, 0) : -1;
   content_.resize(n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 bool LockHandle::hold() { return fd_ && take_hold(fd_.get()); }
 
-bool LockHandle::still_at(const std::string& path) {
+bool LockHandle::still_at(const HostPath& path) {
   struct stat named, held;
-  if (!fd_ || ::lstat(path.c_str(), &named) != 0 || ::fstat(fd_.get(), &held) != 0) return false;
+  if (!fd_ || io_->lstat(path, named) != 0 || io_->fstat(fd_.get(), held) != 0) return false;
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
   read_content();
   return true;
 }
 
 void LockHandle::rewrite(const std::string& content) {
-  if (::ftruncate(fd_.get(), 0) != 0) fail_host(errno);
-  if (int e = write_all_at(fd_.get(), content, 0)) fail_host(e);
+  if (io_->ftruncate(fd_.get(), 0) != 0) fail_host(errno);
+  if (int e = write_all_at(*io_, fd_.get(), content, 0)) fail_host(e);
   content_ = content;
 }
 

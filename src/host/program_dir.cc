@@ -26,7 +26,7 @@ std::string running_dir() {
   ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
   if (n <= 0 || static_cast<size_t>(n) >= target.size()) return "";
   target.resize(static_cast<size_t>(n));
-  return host_dir_of(target);
+  return HostPath(target).dir().str();
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::optional<std::string> program_dir_for(const char* variable, const std::stri
   if (exe_dir.empty()) return std::nullopt;
   for (const char* relative : {TARVO_INSTALLED_PROGRAMS, TARVO_BUILT_PROGRAMS}) {
     std::string dir = exe_dir + "/" + relative;
-    if (is_directory(dir)) return dir;
+    if (is_directory(host_file_io(), HostPath(dir))) return dir;
   }
   return std::nullopt;
 }

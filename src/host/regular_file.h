@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 enum class LastLink { Follow, Refuse };
@@ -13,10 +15,10 @@ enum class LastLink { Follow, Refuse };
 // regular file (a FIFO, a device, a socket, a directory) is refused with error 75 before
 // a byte is read or written; O_TRUNC empties the file only after that test. Refuse: a
 // symbolic link in the last component is refused with 75, never followed. A host failure
-// of the open itself gives -1 with errno set, for the caller's own error number. The
+// of the open itself gives no descriptor with errno set, for the caller's own error number. The
 // descriptor keeps O_NONBLOCK, which does nothing on a regular file. found: the file's
 // status as the open's own test took it (its identity and length at the open).
-int open_regular_file(const std::string& host, int flags, LastLink last_link = LastLink::Follow,
-                      struct stat* found = nullptr);
+IoFd open_regular_file(FileIo& io, const HostPath& host, int flags,
+                       LastLink last_link = LastLink::Follow, struct stat* found = nullptr);
 
 }  // namespace tarvo

@@ -6,11 +6,16 @@
 
 #include <cerrno>
 
+#include "basic/error.h"
+
 namespace tarvo {
 
-bool RunLock::take(const std::string& host_path) {
-  UniqueFd fd(::open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd) return true;
+bool RunLock::take(FileIo& io, const HostPath& path) {
+  IoFd fd(io, io.open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (!fd) {
+    if (errno == ELOOP || errno == ENXIO) fail(Error::PathFileAccess);
+    return true;
+  }
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
   fd_ = std::move(fd);
   return true;

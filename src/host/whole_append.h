@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file_io.h"
+
 namespace tarvo {
 
 // Where an append went, so that it can be taken back.
@@ -21,19 +23,19 @@ struct Appended {
 // program left without its line end, a CR LF goes first. A write or a close that fails
 // (disk full, an I/O error) is undone, so the file is as it was and the failure is
 // raised.
-Appended append_whole(const std::string& host_path, const std::string& text);
+Appended append_whole(FileIo& io, const HostPath& path, const std::string& text);
 // Puts the file back as it was before that append; nothing may have been appended since.
-void undo_append(const std::string& host_path, const Appended& appended);
+void undo_append(FileIo& io, const HostPath& path, const Appended& appended);
 
 // Adds the bytes at the end of the file as they are, creating it (never through a link),
 // and flushes them to the disk.
-void add_to_file(const std::string& host_path, const std::string& bytes);
+void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes);
 
 // How the file ends against a text that was being appended when a job died.
 enum class AppendEnd { Other, Whole, Cut };
 // Whole: it ends with the whole text. Cut: it ends with a beginning of the text that is
 // no whole message itself (not ending in an "/EX" line); cut_length says how long.
-AppendEnd append_end(const std::string& host_path, const std::string& text, int64_t& cut_length);
-void cut_off(const std::string& host_path, int64_t bytes);
+AppendEnd append_end(FileIo& io, const HostPath& path, const std::string& text, int64_t& cut_length);
+void cut_off(FileIo& io, const HostPath& path, int64_t bytes);
 
 }  // namespace tarvo

@@ -1,22 +1,19 @@
-// Whole-file replacement by a flushed temporary file renamed over the old one.
+// Whole-file replacement by a synced temporary file renamed over the old one.
 #include "host/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "basic/error.h"
-#include "host/handles.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
-#include "host/regular_file.h"
 
 namespace tarvo {
 
-std::optional<std::string> read_whole(const std::string& host_path) {
-  UniqueFd fd(open_regular_file(host_path, O_RDONLY));
+std::optional<std::string> read_whole(FileIo& io, const HostPath& path, LastLink last_link) {
+  IoFd fd = open_regular_file(io, path, O_RDONLY, last_link);
   if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     fail_host(errno);
@@ -24,7 +21,7 @@ std::optional<std::string> read_whole(const std::string& host_path) {
   std::string bytes;
   std::string block(65536, '\0');
   for (;;) {
-    ssize_t n = ::read(fd.get(), block.data(), block.size());
+    ssize_t n = io.read(fd.get(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_host(errno);
     if (n == 0) return bytes;
@@ -32,22 +29,64 @@ std::optional<std::string> read_whole(const std::string& host_path) {
   }
 }
 
-void replace_whole(const std::string& host_path, const std::string& contents) {
+void sync_directory(FileIo& io, const HostPath& host_dir) {
+  IoFd dir(io, io.open(host_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) fail_host(errno, Error::PathNotFound);
+  int failure = io.fsync(dir.get()) == 0 ? 0 : errno;
+  if (failure == 0) failure = dir.close_checked();
+  if (failure != 0) fail_host(failure);
+}
+
+namespace {
+
+// What lies at the name now: nothing, or a plain file the job may replace.
+void refuse_all_but_a_plain_file(FileIo& io, const HostPath& path) {
+  struct stat st;
+  if (io.lstat(path, st) != 0) {
+    if (errno == ENOENT) return;
+    fail_host(errno, Error::PathNotFound);
+  }
+  if (!S_ISREG(st.st_mode)) fail(Error::PathFileAccess);
+}
+
+// Created here and now, or no file at all: whatever lay under the temporary name (a
+// killed run's leftover, a link planted there) is removed, never written through.
+IoFd create_exclusively(FileIo& io, const HostPath& temporary) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = io.open(temporary, flags, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    if (io.unlink(temporary) != 0 && errno != ENOENT) fail_host(errno);
+    fd = io.open(temporary, flags, 0644);
+  }
+  if (fd < 0) fail_host(errno == EEXIST ? EACCES : errno, Error::PathNotFound);
+  return IoFd(io, fd);
+}
+
+}  // namespace
+
+void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
+  refuse_all_but_a_plain_file(io, path);
+  HostPath dir = path.dir();
   if (contents.empty()) {
-    if (::unlink(host_path.c_str()) != 0 && errno != ENOENT) fail_host(errno);
+    if (io.unlink(path) != 0) {
+      if (errno == ENOENT) return;
+      fail_host(errno);
+    }
+    sync_directory(io, dir);
     return;
   }
-  std::string temporary = host_path + ".new";
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) fail_host(errno, Error::PathNotFound);
-  int failure = write_all(fd.get(), contents);
-  if (failure == 0 && ::fsync(fd.get()) != 0) failure = errno;
-  if (failure == 0 && ::close(fd.release()) != 0) failure = errno;
-  if (failure == 0 && ::rename(temporary.c_str(), host_path.c_str()) != 0) failure = errno;
+  HostPath temporary(path.str() + ".new");
+  IoFd fd = create_exclusively(io, temporary);
+  int failure = write_all(io, fd.get(), contents);
+  if (failure == 0 && io.fsync(fd.get()) != 0) failure = errno;
+  if (failure == 0) failure = fd.close_checked();
+  if (failure == 0 && io.rename(temporary, path) != 0) failure = errno;
   if (failure != 0) {
-    ::unlink(temporary.c_str());
+    fd.reset();
+    io.unlink(temporary);
     fail_host(failure);
   }
+  sync_directory(io, dir);
 }
 
 }  // namespace tarvo

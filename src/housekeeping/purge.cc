@@ -3,6 +3,7 @@
 
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
+#include "dos/file_list.h"
 #include "host/clock.h"
 #include "basic/day_number.h"
 #include "basic/number_rule.h"
@@ -31,7 +32,7 @@ void purge_old_parts(RunState& state, Platform& p) {
   float last_day = 0;
   std::time_t last_changed = 0;
   bool any = false;
-  p.files.remove_chosen("*.P*", [&](const DirEntry& part) {
+  p.files.remove_chosen(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& part) {
     state.current_item = part.name;
     show(p.screen, Progress::PurgedPart, part.name);
     if (!any || part.changed != last_changed) {

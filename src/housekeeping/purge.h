@@ -11,7 +11,7 @@ namespace tarvo {
 
 // Day number of the date plus the days a part stays, rounded half to even.
 int32_t purge_deadline(const std::string& date, double days_kept);
-// Run in the parts directory: the file list names the parts by their bare names.
+// Lists and deletes in the parts directory (setting 5), wherever the job stands.
 void purge_old_parts(RunState& state, Platform& p);
 
 }  // namespace tarvo

@@ -52,22 +52,28 @@ ScanResult ScanReport::result() const {
 }
 
 void check_for_viruses(RunState& state, Platform& p) {
-  const std::string report = state.setting(Setting::JobDir) + "\\SCAN.LOG";
+  const DosPath report = state.path(Setting::JobDir) / "SCAN.LOG";
   // A scanner that is missing or fails must not pass on an old clean report.
   p.files.remove_if_present(report);
+  Reach reach;  // it reads the decoded files and writes its report, nothing else
+  reach.read = {state.setting(Setting::DecodedDir)};
+  reach.report = report.text();
+  reach.scratch = true;  // for what it unpacks of archives
+  reach.virus_database = true;
   p.run_command("SCAN " + state.setting(Setting::DecodedDir) + "\\*.* /NOMEM /NOPAUSE /REPORT " +
-                report + " > NUL");
+                    report.text() + " > NUL",
+                reach);
   state.virus_flag = true;
   ScanResult result;
   if (p.fs.list(report).empty()) {
     // No report at all is no virus: the scanner is missing or broke off.
     result.check = VirusCheck::NotChecked;
-    result.reason = "the scanner wrote no report " + report;
+    result.reason = "the scanner wrote no report " + report.text();
     result.fix = "see which SCAN runs with tarvo --check (\"Bad command or file name\": none "
                  "was found)";
   } else {
     ScanReport read;
-    p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\scan.log", Mode::Input);
+    p.files.open(kMainChannel, state.path(Setting::JobDir) / "scan.log", Mode::Input);
     while (!p.files.at_end(kMainChannel)) read.line(p.files.read_line(kMainChannel));
     p.files.close(kMainChannel);
     result = read.result();

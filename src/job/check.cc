@@ -27,11 +27,12 @@ namespace {
 constexpr int kCheckChannel = 1;
 constexpr int kCheckMessageChannel = 3;
 
-const char* const kMeaning[12] = {
+const char* const kMeaning[13] = {
     "call of the BBS",          "call of the sysop",       "name of the sysop",
     "least free KBytes",        "parts directory",         "decoded-files directory",
     "mail directory of the BBS", "mail import file",       "the job's own directory",
-    "days a part is kept",      "job report (Y, A or N)",        "not used"};
+    "days a part is kept",      "job report (Y, A or N)",  "not used",
+    "hours before a lost part is asked for"};
 
 bool is_number(const std::string& text) {
   size_t i = 0, n = text.size();
@@ -58,13 +59,15 @@ class Checker {
       : p_(p), program_dir_(program_dir) {}
 
   CheckReport run() {
-    say("TARVO configuration check of " + p_.fs.current_dir());
+    say("TARVO configuration check of " + p_.fs.current_dir().str());
     if (!settings()) return finish();
     directories();
     message_base();
     import_file();
     outbox();
     programs();
+    say("Protection");
+    note(p_.commands.protection());
     return finish();
   }
 
@@ -78,14 +81,14 @@ class Checker {
   const std::string& setting(Setting s) const { return state_.setting(s); }
 
   // The host directory a directory setting names, or why there is none.
-  std::optional<std::string> directory(const std::string& dos, std::string& why) {
+  std::optional<HostPath> directory(const std::string& dos, std::string& why) {
     if (dos.empty()) {
       why = "empty";
       return std::nullopt;
     }
     try {
-      std::string host = p_.fs.parent_dir(dos + "\\X");
-      if (is_directory(host)) return host;
+      HostPath host = p_.fs.parent_dir(DosPath(dos) / "X");
+      if (is_directory(p_.io, host)) return host;
       why = "names no directory" + unmapped_drive(dos);
     } catch (const BasicError& e) {
       why = e.error() == Error::DeviceUnavailable
@@ -116,15 +119,15 @@ class Checker {
       say("Settings file tarvo.cfg");
       wrong("cannot be read: " + error_text(e.number()) +
             (e.error() == Error::FileNotFound
-                 ? " (there is no tarvo.cfg in " + p_.fs.current_dir() +
+                 ? " (there is no tarvo.cfg in " + p_.fs.current_dir().str() +
                        ": run tarvo in the job's directory, where tarvo.cfg is)"
-                 : " (" + join_host(p_.fs.current_dir(), "tarvo.cfg") +
+                 : " (" + (p_.fs.current_dir() / "tarvo.cfg").str() +
                        " is there but this user may not read it: run tarvo as the user "
                        "who owns it, or chmod u+r it)"));
       return false;
     }
     say("Settings in tarvo.cfg (" + std::to_string(lines) + " lines that are not comments)");
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
       std::string value = state_.settings[static_cast<size_t>(i)];
       std::string number = std::to_string(i + 1);
       say("  " + std::string(number.size() < 2 ? " " : "") + number + " " + kMeaning[i] + ": " +
@@ -142,6 +145,8 @@ class Checker {
     if (report != "Y" && report != "A" && report != "N" && !report.empty())
       note("setting 11 begins with neither Y nor A: no job report is posted (Y after every run, "
            "A when something happened)");
+    if (!setting(Setting::LostPartHours).empty() && !is_number(setting(Setting::LostPartHours)))
+      note("setting 13 is not a number of hours: no lost part is asked for");
     // A setting in the place of its neighbour: a line was left out or added above it.
     bool shifted = looks_like_path(setting(Setting::LeastFreeKilobytes)) ||
                    looks_like_path(setting(Setting::DaysKept)) ||
@@ -161,8 +166,8 @@ class Checker {
       wrong(name + " " + setting(s) + ": " + why);
       return;
     }
-    note(name + " is " + *host);
-    if (written && !can_write(*host)) wrong(name + ": " + *host + " is not writable for this user");
+    note(name + " is " + host->str());
+    if (written && !can_write(p_.io, *host)) wrong(name + ": " + host->str() + " is not writable for this user");
   }
 
   void directories() {
@@ -172,34 +177,35 @@ class Checker {
     directory_setting(Setting::MailDir, 7, false);
     directory_setting(Setting::JobDir, 9, true);
     std::string why;
-    if (auto job = directory(setting(Setting::JobDir), why); job && !same_directory(*job, p_.fs.current_dir()))
-      wrong("setting 9 is not the directory tarvo runs in (" + p_.fs.current_dir() +
+    if (auto job = directory(setting(Setting::JobDir), why); job && !same_directory(p_.io, *job, p_.fs.current_dir()))
+      wrong("setting 9 is not the directory tarvo runs in (" + p_.fs.current_dir().str() +
             "): the run reads tarvo.cfg and tarvo.ptr here but saves the scan pointer there");
   }
 
   void message_base() {
-    std::string path = message_directory_path(state_);
+    DosPath dirmes = message_directory_path(state_);
+    const std::string& path = dirmes.text();
     say("Message base");
-    std::string host;
+    HostPath host;
     try {
-      host = p_.fs.file_path(path, true);
+      host = p_.fs.file_path(dirmes, true);
     } catch (const BasicError& e) {
       wrong(path + ": " + error_text(e.number()));
       return;
     }
-    if (!is_regular_file(host)) {
-      wrong(path + " (" + host + ") does not exist: a run would make it empty and find no message");
+    if (!is_regular_file(p_.io, host)) {
+      wrong(path + " (" + host.str() + ") does not exist: a run would make it empty and find no message");
       return;
     }
     DirectorySummary summary;
     try {
-      summary = summarize_directory(p_, path);
+      summary = summarize_directory(p_, dirmes);
     } catch (const BasicError& e) {
       p_.files.close_all();
-      wrong(path + " (" + host + ") cannot be read: " + error_text(e.number()));
+      wrong(path + " (" + host.str() + ") cannot be read: " + error_text(e.number()));
       return;
     }
-    note(path + " is " + host + ": " + std::to_string(summary.layout.length) + "-byte records, " +
+    note(path + " is " + host.str() + ": " + std::to_string(summary.layout.length) + "-byte records, " +
          std::to_string(summary.records) + " records, last message number " +
          std::to_string(summary.last_number));
     int32_t pointer = 0;
@@ -217,7 +223,7 @@ class Checker {
       return;
     }
     std::string ptr_text = text::trim_trailing(
-        text::without_controls(read_whole(p_.fs.file_path("tarvo.ptr", true)).value_or(""), 40));
+        text::without_controls(read_whole(p_.io, p_.fs.file_path("tarvo.ptr", true)).value_or(""), 40));
     if (!is_number(ptr_text))
       wrong("tarvo.ptr holds \"" + ptr_text + "\", not a number: a run reads it as " +
             std::to_string(pointer) + " and scans from there; put the number in it: echo " +
@@ -228,7 +234,7 @@ class Checker {
     if (pointer == 0 && summary.last_number > 0)
       note("a first run on an existing BBS scans every message from 0 and collects every 7PLUS "
            "file ever posted; to start at the last message: echo " +
-           std::to_string(summary.last_number) + " > " + join_host(p_.fs.current_dir(), "tarvo.ptr"));
+           std::to_string(summary.last_number) + " > " + (p_.fs.current_dir() / "tarvo.ptr").str());
     if (behind < 0)
       wrong("the scan pointer is past the last message: no message is new until the BBS passes " +
             std::to_string(pointer));
@@ -254,7 +260,7 @@ class Checker {
     int64_t unreadable = 0, looked = 0;
     std::string first, why;
     try {
-      p_.files.open(kCheckChannel, path, Mode::Random, summary.layout.length);
+      p_.files.open(kCheckChannel, DosPath(path), Mode::Random, summary.layout.length);
       for (int64_t position = 1; position <= summary.records; ++position) {
         DirRecord r = decode_record(p_.files.record(kCheckChannel, position), summary.layout);
         if (r.kind == 0 || r.sender == setting(Setting::BbsCall) || r.number <= pointer) continue;
@@ -263,7 +269,7 @@ class Checker {
                            message_file_name(r.number);
         ++looked;
         try {
-          p_.files.open(kCheckMessageChannel, file, Mode::Input);
+          p_.files.open(kCheckMessageChannel, DosPath(file), Mode::Input);
           p_.files.close(kCheckMessageChannel);
         } catch (const BasicError& e) {
           if (unreadable++ == 0) {
@@ -289,26 +295,26 @@ class Checker {
 
   void import_file() {
     say("Import file");
-    std::string host;
+    HostPath host;
     try {
-      host = p_.fs.file_path(setting(Setting::ImportFile), false);
+      host = p_.fs.file_path(state_.path(Setting::ImportFile), false);
     } catch (const BasicError& e) {
       wrong("setting 8 " + setting(Setting::ImportFile) + ": " + error_text(e.number()) +
             " (postings would wait in the outbox)");
       return;
     }
-    std::string dir = host_dir_of(host);
-    if (is_regular_file(host))
-      note(setting(Setting::ImportFile) + " is " + host);
+    HostPath dir = host.dir();
+    if (is_regular_file(p_.io, host))
+      note(setting(Setting::ImportFile) + " is " + host.str());
     else
-      note(setting(Setting::ImportFile) + " is " + host + " (not there now: the BBS has read it; "
+      note(setting(Setting::ImportFile) + " is " + host.str() + " (not there now: the BBS has read it; "
            "the next posting makes it)");
-    if (!can_write(is_regular_file(host) ? host : dir))
-      wrong(host + " cannot be written by this user: run tarvo as the user the BBS runs as");
-    std::string lock = join_host(dir, "mail.lck");
+    if (!can_write(p_.io, is_regular_file(p_.io, host) ? host : dir))
+      wrong(host.str() + " cannot be written by this user: run tarvo as the user the BBS runs as");
+    HostPath lock = dir / "mail.lck";
     std::optional<std::string> content;
     try {
-      content = read_whole(lock);
+      content = read_whole(p_.io, lock);
     } catch (const BasicError&) {
       content = "";
     }
@@ -318,14 +324,14 @@ class Checker {
     }
     long id = lock_holder_id(*content);
     if (id != 0 && !process_exists(id))
-      note("mail.lck " + lock + " was left by TARVO process " + std::to_string(id) +
+      note("mail.lck " + lock.str() + " was left by TARVO process " + std::to_string(id) +
            ", which is gone: the next run takes it over");
     else if (id != 0)
-      note("mail.lck " + lock + " is held by process " + std::to_string(id) + ", which runs");
+      note("mail.lck " + lock.str() + " is held by process " + std::to_string(id) + ", which runs");
     else
-      wrong("mail.lck " + lock + " is held by another program; a run waits " +
+      wrong("mail.lck " + lock.str() + " is held by another program; a run waits " +
             std::to_string(kImportLockWaitSeconds) +
-            " seconds for it. If no program writes the import file, remove it: rm " + lock);
+            " seconds for it. If no program writes the import file, remove it: rm " + lock.str());
   }
 
   void outbox() {
@@ -338,15 +344,15 @@ class Checker {
     }
     size_t waiting = 0;
     try {
-      waiting = read_outbox(*path).messages.size();
+      waiting = read_outbox(p_.io, *path).messages.size();
     } catch (const BasicError& e) {
-      wrong(*path + " cannot be read: " + error_text(e.number()));
+      wrong(path->str() + " cannot be read: " + error_text(e.number()));
       return;
     }
     if (waiting == 0)
-      note(*path + ": no message waits");
+      note(path->str() + ": no message waits");
     else
-      note(*path + ": " + std::to_string(waiting) +
+      note(path->str() + ": " + std::to_string(waiting) +
            " message(s) wait; the next run posts them before its own");
   }
 
@@ -355,7 +361,7 @@ class Checker {
         (program_dir_ ? *program_dir_ : std::string("none")) + ", then PATH)");
     if (const char* named = std::getenv("TARVO_PROGRAMS"); named && *named && named[0] != '/')
       wrong("TARVO_PROGRAMS=" + std::string(named) + " is not an absolute directory and is not used");
-    else if (program_dir_ && !is_directory(*program_dir_))
+    else if (program_dir_ && !is_directory(p_.io, HostPath(*program_dir_)))
       wrong("the program directory " + *program_dir_ + " does not exist");
     const char* path = std::getenv("PATH");
     std::optional<std::string> scanner;
@@ -377,7 +383,7 @@ class Checker {
     const char* named = std::getenv("TARVO_CLAMAV_DB");
     std::string dir = named && *named ? named : "/var/lib/clamav";
     std::vector<std::string> found;
-    for (const std::string& name : file_names(dir)) {
+    for (const std::string& name : file_names(p_.io, HostPath(dir))) {
       auto dot = name.find_last_of('.');
       std::string kind = dot == std::string::npos ? "" : name.substr(dot);
       for (const char* k : {".cvd", ".cld", ".cud", ".hdb", ".hsb", ".ndb", ".ldb", ".mdb", ".msb"})

@@ -14,6 +14,7 @@ namespace tarvo {
 Posting post_error_notice(RunState& state, Platform& p, int number) {
   std::vector<std::string> body{"", "Hello " + state.setting(Setting::SysopName) + ",", "",
                                 "Error detected on " + p.clock.date_text() + " " + p.clock.time_text(),
+                                // "Unpredicteble": the system's own spelling, kept byte for byte
                                 "Unpredicteble error (" + printed(number) + ") during execution",
                                 "In section : " + printed(state.section) + "Processing : " + text::visible(state.current_item)};
   if (!state.passed_over.empty()) body.push_back(state.passed_over + "; the next run goes on after it");
@@ -39,7 +40,7 @@ std::string missing_directories(const RunState& state, FileSystem& fs) {
     if (dos.empty()) continue;
     bool there = false;
     try {
-      there = is_directory(fs.parent_dir(dos + "\\X"));
+      there = is_directory(fs.io(), fs.parent_dir(DosPath(dos) / "X"));
     } catch (const BasicError&) {
     }
     if (there) continue;
@@ -57,7 +58,7 @@ std::string missing_directories(const RunState& state, FileSystem& fs) {
 }  // namespace
 
 std::string what_to_fix(const RunState& state, int number, FileSystem& fs) {
-  const std::string here = fs.current_dir();
+  const std::string here = fs.current_dir().str();
   auto error = static_cast<Error>(number);
   bool no_settings = state.setting(Setting::ImportFile).empty() && state.setting(Setting::JobDir).empty();
   if (state.section <= 1 && no_settings && error == Error::FileNotFound)
@@ -65,7 +66,7 @@ std::string what_to_fix(const RunState& state, int number, FileSystem& fs) {
   if (state.section <= 1 && no_settings && error == Error::PathFileAccess)
     return "tarvo.cfg in " + here + " cannot be read by this user";
   if (state.section == 2 && error == Error::FileNotFound)
-    return "there is no tarvo.ptr in " + here + ": echo 0 > " + join_host(here, "tarvo.ptr") +
+    return "there is no tarvo.ptr in " + here + ": echo 0 > " + (fs.current_dir() / "tarvo.ptr").str() +
            " (tarvo --check gives the last message number to start at)";
   if (state.section == 2 && error == Error::InputPastEnd)
     return "tarvo.ptr in " + here + " is empty: put a message number in it";

@@ -6,16 +6,18 @@
 
 #include "decode/correction_requests.h"
 #include "decode/decoder_run.h"
+#include "decode/lost_parts.h"
 #include "housekeeping/disk_guard.h"
 #include "housekeeping/purge.h"
 #include "housekeeping/virus_check.h"
 #include "job/error_trap.h"
 #include "job/results.h"
 #include "scan/message_directory.h"
-#include "settings/part_reference.h"
+#include "scan/part_reference.h"
 #include "settings/scan_pointer.h"
 #include "settings/settings_file.h"
 #include "settings/progress_screen.h"
+#include "basic/number_rule.h"
 #include "host/clock.h"
 #include "host/standard_error.h"
 #include "basic/number_form.h"
@@ -24,6 +26,27 @@
 namespace tarvo {
 
 namespace {
+
+// The directory part of a DOS path; empty for a bare name, which lies in the current
+// directory.
+std::string dos_dir_of(const std::string& path) {
+  auto at = path.find_last_of("\\/");
+  if (at == std::string::npos) return "";
+  return at == 0 || (at == 2 && path[1] == ':') ? path.substr(0, at + 1) : path.substr(0, at);
+}
+
+JobPlaces job_places(const RunState& s) {
+  JobPlaces places;
+  places.job_dir = s.setting(Setting::JobDir);
+  places.read = {s.setting(Setting::MailDir), dos_dir_of(message_directory_path(s).text())};
+  places.read_write = {s.setting(Setting::PartsDir), s.setting(Setting::DecodedDir),
+                       s.setting(Setting::JobDir)};
+  // The import file's directory, for mail.lck beside it.
+  if (std::string dir = dos_dir_of(s.setting(Setting::ImportFile)); !dir.empty())
+    places.read_write.push_back(dir);
+  places.least_free_kilobytes = number_value(s.setting(Setting::LeastFreeKilobytes));
+  return places;
+}
 
 // A message base that ends below the pointer was restored, moved or renumbered: a pointer
 // moved back would collect every part again and mail their senders again, so it stays,
@@ -54,6 +77,11 @@ void main_sequence(RunState& s, Platform& p) {
   s.section = 1;  // everything else comes from the settings
   read_settings(s, p);
   p.files.close_all();
+  if (!s.refused_file.empty()) {
+    s.current_item = s.refused_file;
+    fail(Error::PathFileAccess);
+  }
+  p.commands.settle(job_places(s));  // from here on the job reaches only what they name
 
   s.section = 2;  // which messages were seen by the runs before
   read_scan_pointer(s, p);
@@ -67,40 +95,43 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 4;  // collect the parts and correction files of the new messages
   show(p.screen, Progress::Scanning);
-  open_part_reference(p);  // the scan notes who sent each part, for the error reports
-  int32_t last_number = scan_message_base(s, p);
-  p.files.close_all();  // closes the part reference file too: it is complete
+  // What earlier runs left of the part reference: senders still owed a report (a run
+  // killed before its section 7) and the files still incomplete.
+  PartReference reference = load_part_reference(s, p);
+  ScanFindings found = scan_message_base(s, p, reference);
+  p.files.close_all();
+  reference.merge(found.collected, p.clock.now().seconds);
+  // Saved before the pointer passes the messages: their senders outlive a kill from here on.
+  save_part_reference(s, p, reference);
 
   s.section = 5;  // the next run starts where this scan ended
-  if (last_number < s.scan_pointer)
-    keep_scan_pointer(s, p, last_number);
+  if (found.last_number < s.scan_pointer)
+    keep_scan_pointer(s, p, found.last_number);
   else
-    save_scan_pointer(s, p, last_number);
+    save_scan_pointer(s, p, found.last_number);
   p.files.close_all();
 
   s.section = 6;  // decode whatever first parts are in the parts directory
   show(p.screen, Progress::Decoding);
-  p.fs.change_dir(s.setting(Setting::DecodedDir));  // the decoder writes where it runs
-  decode_first_parts(s, p);
+  LostPartPlan lost_parts = plan_lost_parts(s, p, reference);
+  decode_first_parts(s, p, reference, lost_parts);
   p.files.close_all();
 
   s.section = 7;  // ask the senders of incomplete files for corrections
   show(p.screen, Progress::ErrorReports);
-  send_error_reports(s, p);  // the ERR files the decoder left in the current directory
+  send_error_reports(s, p, reference, lost_parts.requests);  // the ERR files the decoder left in setting 6
   p.files.close_all();
-  delete_part_reference(s, p);  // its senders were wanted for these reports only
-  delete_error_files(p);        // each has had its report
+  delete_error_files(s, p);  // each has had its report
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  p.fs.change_dir(s.setting(Setting::PartsDir));  // the purge names parts by bare name
   purge_old_parts(s, p);
   p.files.close_all();
+  forget_finished_files(s, p, reference);  // decoded or purged: nothing is waited for
 
   show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);
   p.files.close_all();
-  p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
 
   show(p.screen, Progress::JobLog);
   write_job_log(s, p);
@@ -162,8 +193,6 @@ void run_job(RunState& s, Platform& p) {
     p.files.close_all();  // whatever the failed section left open
     step = "posting the error notice";
     notice = posting_place(s, post_error_notice(s, p, number));
-    step = "changing to the job's directory";
-    p.fs.change_dir(s.setting(Setting::JobDir));  // the run ends in the job's own directory
   } catch (const BasicError& second) {
     trap_failed(s, p, number, second.number(), step, notice);
     return;

@@ -21,14 +21,15 @@ const char* kUsage =
 // The check sees the world as a run would, with no console and no run lock: it writes
 // nothing.
 int check() {
-  tarvo::FileSystem fs;
+  tarvo::FileIo& io = tarvo::host_file_io();
+  tarvo::FileSystem fs(io);
   tarvo::Files files(fs);
   tarvo::Screen screen(tarvo::Screen::Output::None);
   auto programs = tarvo::program_dir();
   tarvo::HostCommandRunner commands(fs, files, screen, programs);
   tarvo::HostClock clock;
   tarvo::HostDiskSpace disk;
-  tarvo::Platform platform{fs, files, screen, commands, clock, disk};
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io};
   tarvo::CheckReport report = tarvo::check_setup(platform, programs);
   for (const std::string& line : report.lines) std::puts(line.c_str());
   return report.problems == 0 ? 0 : 1;
@@ -63,19 +64,24 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  tarvo::FileSystem fs;
+  tarvo::FileIo& io = tarvo::host_file_io();
+  tarvo::FileSystem fs(io);
+  tarvo::RunState state;
   tarvo::RunLock run_lock;
-  if (!run_lock.take(tarvo::join_host(fs.current_dir(), "tarvo.lck"))) {
-    std::puts("TARVO is already running from this directory; this run ends.");
-    return 0;
+  try {
+    if (!run_lock.take(io, fs.current_dir() / "tarvo.lck")) {
+      std::puts("TARVO is already running from this directory; this run ends.");
+      return 0;
+    }
+  } catch (const tarvo::BasicError&) {
+    state.refused_file = "tarvo.lck";
   }
   tarvo::Files files(fs);
   tarvo::Screen screen(tarvo::Screen::output_for(stdout));
   tarvo::HostCommandRunner commands(fs, files, screen, tarvo::program_dir());
   tarvo::HostClock clock;
   tarvo::HostDiskSpace disk;
-  tarvo::Platform platform{fs, files, screen, commands, clock, disk};
-  tarvo::RunState state;
+  tarvo::Platform platform{fs, files, screen, commands, clock, disk, io};
   tarvo::run_job(state, platform);
   screen.finish();
   // The sysop at the terminal reads the names the job log holds without opening it.

@@ -47,6 +47,7 @@ std::vector<std::string> results_block(const RunState& state, Platform& p) {
           printed(static_cast<int64_t>(state.scan_pointer) - state.start_pointer),
       "Number of 7+ files found   : " + printed(state.part_count),
       "Number of COR files found  : " + printed(state.correction_count),
+      // "sended" is the system's own spelling, kept byte for byte like every text here
       "Number of ERR files sended : " + printed(state.error_report_count),
       "Number of deleted files    : " + printed(state.deleted_count),
       "Free disk space after job  : " + printed(free_kilobytes(p.disk.free_space())) +
@@ -94,17 +95,25 @@ bool something_happened(const RunState& state) {
          r.virus != VirusCheck::Clean || state.kept_postings > 0;
 }
 
-void write_job_log(const RunState& state, Platform& p) {
+void write_job_log(RunState& state, Platform& p) {
   std::vector<std::string> block = results_block(state, p);
-  p.files.open(kMainChannel, state.setting(Setting::JobDir) + "\\tarvo.log", Mode::Output);
-  for (const std::string& line : block) p.files.write_line(kMainChannel, line);
-  p.files.close(kMainChannel);
+  std::string block_text;
+  for (const std::string& line : block) block_text += line + "\r\n";
+  std::string log;
+  if (std::string protection = p.commands.protection(); !protection.empty()) log += protection + "\r\n";
+  log += block_text;
+  // Which program its limits stopped, and why: the run went on without its work.
+  std::vector<std::string> stopped = p.commands.stopped();
+  if (!stopped.empty()) log += "\r\n";
+  for (const std::string& line : stopped) log += line + "\r\n";
+  state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log); });
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.
-  const std::string history = state.setting(Setting::JobDir) + "\\tarvo.his";
-  std::string text = read_whole(p.fs.file_path(history, false)).value_or("");
-  for (const std::string& line : block) text += line + "\r\n";
-  p.files.save_whole(history, kept_runs(text, kHistoryBytes));
+  const DosPath history = state.path(Setting::JobDir) / "tarvo.his";
+  state.on_own_file("tarvo.his", [&] {
+    std::string text = read_whole(p.io, p.fs.file_path(history, false), LastLink::Refuse).value_or("");
+    p.files.save_whole(history, kept_runs(text + block_text, kHistoryBytes));
+  });
 }
 
 std::string kept_runs(const std::string& history, size_t most) {

@@ -22,7 +22,7 @@ std::vector<std::string> named_lines(const RunRecord& record);
 // that waits: what makes setting 11 of A post the report.
 bool something_happened(const RunState& state);
 // tarvo.log replaced, and the block appended to the history tarvo.his.
-void write_job_log(const RunState& state, Platform& p);
+void write_job_log(RunState& state, Platform& p);
 // The newest runs of a history that fit into `most` bytes, each run whole.
 std::string kept_runs(const std::string& history, size_t most);
 void post_job_report(RunState& state, Platform& p);  // setting 11: Y always, A when something happened

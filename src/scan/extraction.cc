@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/part_reference.h"
 #include "dos/channels.h"
 #include "settings/progress_screen.h"
 #include "basic/error.h"
@@ -253,6 +252,13 @@ std::string MarkerLine::part_number() const {
   return part_number_of(start);
 }
 
+int MarkerLine::part_total() const {
+  std::string digits = text::middle(head_, 15, 3);
+  if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  int total = std::stoi(digits);
+  return total <= 255 ? total : 0;
+}
+
 std::string MarkerLine::correction_name() const {
   return text::trim_trailing(text::middle(head_, 10, 12));
 }
@@ -293,8 +299,8 @@ std::string part_number_of(const std::string& marker) {
 
 std::string correction_name_of(const std::string& marker) { return marker_of(marker).correction_name(); }
 
-void extract_message(RunState& state, Platform& p, const std::string& message_path,
-                     const std::string& sender) {
+void extract_message(RunState& state, Platform& p, const DosPath& message_path,
+                     const std::string& sender, std::vector<Collected>& found) {
   p.files.open(kMessageChannel, message_path, Mode::Input);
   ByteSource& in = p.files.input(kMessageChannel);
   LinePieces lines(in);
@@ -309,14 +315,14 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       std::string base = text::trim_trailing(line.base_name()), number = line.part_number();
       if (line.base_has_path()) fail(Error::BadFileName);
       refuse_path(number);  // the part number text is a stranger's too
-      std::string part_file = state.setting(Setting::PartsDir) + "\\" + base + ".P" + number;
+      DosPath part_file = state.path(Setting::PartsDir) / (base + ".P" + number);
       show(p.screen, Progress::PartFound);
       count_one(state.part_count);
       p.files.open_no_link(kCopyChannel, part_file, Mode::Output);
       bool last_may_mark = false;
       uint64_t last = copy_to_end(p, lines, start, last_may_mark, whole ? nullptr : &line);
       p.files.close(kCopyChannel);
-      add_part_reference(p, base, sender);
+      found.push_back({base, number, line.part_total(), sender});
       // The correction test is made on the message's last line; a message of one line
       // has been tested already.
       if (last != start) line = last_may_mark ? marker_at(lines, last) : MarkerLine();
@@ -328,13 +334,13 @@ void extract_message(RunState& state, Platform& p, const std::string& message_pa
       if (name.empty()) fail(Error::BadFileName);
       show(p.screen, Progress::CorrectionFound);
       count_one(state.correction_count);
-      p.files.open_no_link(kCopyChannel, state.setting(Setting::PartsDir) + "\\" + name, Mode::Append);
+      p.files.open_no_link(kCopyChannel, state.path(Setting::PartsDir) / name, Mode::Append);
       bool unused = false;
       copy_to_end(p, lines, start, unused);
       p.files.close(kCopyChannel);
       // A correction that still leaves the file incomplete brings a new ERR file, and its
       // report must reach whoever sent the correction, even when the parts came earlier.
-      add_part_reference(p, correction_base_name_of(name), sender);
+      found.push_back({correction_base_name_of(name), "", 0, sender});
     }
   }
   p.files.close(kMessageChannel);

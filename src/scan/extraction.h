@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/part_reference.h"
 #include "settings/run_state.h"
 #include "dos/platform.h"
 
@@ -28,6 +29,7 @@ class MarkerLine {
   std::string base_name() const;
   bool base_has_path() const;  // \ / or : anywhere in the base name
   std::string part_number() const;
+  int part_total() const;  // the "of NNN" of the marker; 0 when it holds no number there
   std::string correction_name() const;
 
  private:
@@ -51,7 +53,8 @@ std::string part_number_of(const std::string& marker);  // "01", "0A" for part 1
 std::string correction_name_of(const std::string& marker);
 std::string correction_base_name_of(const std::string& correction_name);  // before its point
 
-void extract_message(RunState& state, Platform& p, const std::string& message_path,
-                     const std::string& sender);
+// Every part and correction copied out goes into found, with the message's sender.
+void extract_message(RunState& state, Platform& p, const DosPath& message_path,
+                     const std::string& sender, std::vector<Collected>& found);
 
 }  // namespace tarvo

@@ -53,7 +53,7 @@ std::string message_file_name(int32_t number) {
 
 namespace {
 
-RecordLayout layout_of(Platform& p, const std::string& path) {
+RecordLayout layout_of(Platform& p, const DosPath& path) {
   p.files.open(kMainChannel, path, Mode::Random, 1);
   int64_t length = p.files.length(kMainChannel);
   const char* forced = std::getenv("TARVO_DIRMES_RECORD");
@@ -68,11 +68,11 @@ RecordLayout layout_of(Platform& p, const std::string& path) {
 
 }  // namespace
 
-std::string message_directory_path(const RunState& state) {
-  return text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS";
+DosPath message_directory_path(const RunState& state) {
+  return DosPath(text::left(state.setting(Setting::MailDir), 1) + ":\\FBB\\SYSTEM\\DIRMES.SYS");
 }
 
-DirectorySummary summarize_directory(Platform& p, const std::string& path) {
+DirectorySummary summarize_directory(Platform& p, const DosPath& path) {
   DirectorySummary summary{layout_of(p, path)};
   p.files.open(kMainChannel, path, Mode::Random, summary.layout.length);
   summary.records = p.files.length(kMainChannel) / summary.layout.length;
@@ -110,17 +110,17 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
 
 }  // namespace
 
-int32_t scan_message_base(RunState& state, Platform& p) {
-  std::string path = message_directory_path(state);
-  state.current_item = path;
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier) {
+  DosPath path = message_directory_path(state);
+  state.current_item = path.text();
   RecordLayout layout = layout_of(p, path);
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
+  ScanFindings result;
   // the number of the last record, where the next scan starts, however few were read
-  int32_t last = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
+  result.last_number = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
   for (int64_t position = first_new_record(state, p, count, layout); position <= count; ++position) {
     DirRecord r = decode_record(p.files.record(kMainChannel, position), layout);
-    last = r.number;
     if (r.kind == 0 || r.sender == state.setting(Setting::BbsCall) || r.number <= state.scan_pointer) continue;
     std::string name = message_file_name(r.number);
     state.current_item = name;
@@ -131,7 +131,7 @@ int32_t scan_message_base(RunState& state, Platform& p) {
     state.current_item.reserve(mail.size() + 6 + name.size());
     state.current_item.append(mail).append("\\MAIL").append(1, name[7]).append("\\").append(name);
     try {
-      extract_message(state, p, state.current_item, r.sender);
+      extract_message(state, p, DosPath(state.current_item), r.sender, result.collected);
     } catch (const BasicError& e) {
       // What a station wrote would stop every later run at this very message: the run
       // still fails, but the pointer goes past the message. A failure of the machine
@@ -140,12 +140,16 @@ int32_t scan_message_base(RunState& state, Platform& p) {
       state.passed_over = "Message #" + printed(r.number) + "from " + r.sender + " was passed over";
       int section = state.section;
       state.section = 5;
+      // The senders of the parts before it go past with the pointer, never without it.
+      PartReference kept = earlier;
+      kept.merge(result.collected, p.clock.now().seconds);
+      save_part_reference(state, p, kept);
       save_scan_pointer(state, p, r.number);
       state.section = section;
       throw;
     }
   }
-  return last;
+  return result;
 }
 
 }  // namespace tarvo

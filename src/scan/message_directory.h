@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/part_reference.h"
 #include "settings/run_state.h"
 #include "dos/platform.h"
 
@@ -38,7 +39,7 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout);
 std::string message_file_name(int32_t number);  // M_000805.MES; error 5 past 8 digits
 
 // The path of DIRMES.SYS that setting 7's drive gives.
-std::string message_directory_path(const RunState& state);
+DosPath message_directory_path(const RunState& state);
 
 // What the directory file holds, read without changing it; the file must exist.
 struct DirectorySummary {
@@ -46,11 +47,13 @@ struct DirectorySummary {
   int64_t records = 0;
   int32_t last_number = 0;  // of the last record, where the scan stops; 0 when there is none
 };
-DirectorySummary summarize_directory(Platform& p, const std::string& path);
+DirectorySummary summarize_directory(Platform& p, const DosPath& path);
 
-// Walks the directory, hands each selected message to the extraction, and returns the
-// number of the last record read (0 when there is none).
-int32_t scan_message_base(RunState& state, Platform& p);
+// Walks the directory, hands each selected message to the extraction, and returns what
+// it collected and the number of the last record read (0 when there is none). earlier
+// is the part reference of the runs before: a message passed over moves the pointer past
+// it at once, and what the scan found before it joins that reference on disk first.
+ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference& earlier);
 
 // Details ------------------------------------------------------------------------------
 

@@ -38,6 +38,8 @@ struct ProgressSpot {
 };
 
 // A section shows its headings and marks by name, its items by the line they belong to.
+// The texts are the system's own, misspellings included ("ulimate", "gatering",
+// "virusses"): kept byte for byte, as sysops and their scripts know them.
 inline constexpr ProgressSpot kProgressScreen[] = {
     // what                      row  col  text
     {Progress::Banner,             1,   1,

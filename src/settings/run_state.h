@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "basic/error.h"
+#include "dos/dos_path.h"
 
 namespace tarvo {
 
-// The settings of tarvo.cfg by their position there (1 to 12).
+// The settings of tarvo.cfg by their position there (1 to 13).
 enum class Setting : int {
   BbsCall = 1,         // messages it sent are passed over; error reports go out under it
   SysopCall,           // addressee of every notice
@@ -24,6 +25,7 @@ enum class Setting : int {
   DaysKept,            // days a part file stays before the purge deletes it
   JobReport,           // "Y..." after every run, "A..." only when something happened
   Unused,
+  LostPartHours,       // hours a file waits for a missing part before it is asked for; 0 never
 };
 
 // What the sections did, by name, for the job log, the job report and the summary.
@@ -62,7 +64,7 @@ struct RunRecord {
 struct RunState {
   std::string start_time;
   int16_t section = 0;
-  std::array<std::string, 12> settings{};  // by position, as tarvo.cfg lists them
+  std::array<std::string, 13> settings{};  // by position, as tarvo.cfg lists them
   int32_t scan_pointer = 0;
   int32_t start_pointer = 0;
   float start_free_space = 0;
@@ -78,12 +80,31 @@ struct RunState {
   // The first failure of the import file in this run: the postings after it wait in the
   // outbox without another try.
   Error posting_failure = Error::None;
+  // Who held mail.lck past the wait, when that was the failure: the sysop's next step.
+  std::string posting_failure_holder;
   int kept_postings = 0;  // postings of this run left in the outbox
   RunRecord record;
   int error_number = 0;  // of the failure that took the run into the error trap
+  // A file of the job's own found to be no plain file (a link put in its place) before
+  // the settings were read: the run fails with 75 naming it once it can post a notice.
+  std::string refused_file;
 
   const std::string& setting(Setting s) const { return settings.at(index(s)); }
   std::string& setting(Setting s) { return settings.at(index(s)); }
+  // A setting that names a file or a directory, as the DOS name it is.
+  DosPath path(Setting s) const { return DosPath(setting(s)); }
+
+  // A refusal of one of the job's own files (75: a link or a FIFO in its place) names
+  // the file in the error notice.
+  template <typename Action>
+  void on_own_file(const std::string& name, Action action) {
+    try {
+      action();
+    } catch (const BasicError& e) {
+      if (e.error() == Error::PathFileAccess) current_item = name;
+      throw;
+    }
+  }
 
  private:
   static size_t index(Setting s) { return static_cast<size_t>(s) - 1; }

@@ -9,7 +9,7 @@
 namespace tarvo {
 
 void read_scan_pointer(RunState& state, Platform& p) {
-  p.files.open(kMainChannel, "tarvo.ptr", Mode::Input);
+  state.on_own_file("tarvo.ptr", [&] { p.files.open_no_link(kMainChannel, "tarvo.ptr", Mode::Input); });
   state.scan_pointer = round_to_32(p.files.read_number(kMainChannel));
   state.start_pointer = state.scan_pointer;
 }
@@ -20,8 +20,10 @@ void read_scan_pointer(RunState& state, Platform& p) {
 // nothing has nothing to flush, and waits for no other program's writes.
 void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
-  if (state.part_count != 0 || state.correction_count != 0) p.disk.flush();
-  p.files.save_whole(state.setting(Setting::JobDir) + "\\tarvo.ptr", printed(state.scan_pointer) + "\r\n");
+  p.files.sync_written();
+  state.on_own_file("tarvo.ptr", [&] {
+    p.files.save_whole(state.path(Setting::JobDir) / "tarvo.ptr", printed(state.scan_pointer) + "\r\n");
+  });
 }
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "sevenplus/command.h"
+#include "sevenplus/confinement.h"
 #include "sevenplus/decode_command.h"
 #include "sevenplus/failure.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     std::printf("7plus (tarvo) %s\n", SEVENPLUS_VERSION);
     return kExitOk;
   }
+  confine_to_arguments(argc, argv);
   try {
     Command c = parse_command(argc, argv);
     const Action action = action_of(c);

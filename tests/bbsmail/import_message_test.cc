@@ -147,7 +147,7 @@ TEST_F(ImportMessageTest, AMessageTheOutboxCannotLetGoOfIsTakenBackAndPostedOnce
   write_bytes(at("mail.in"), earlier);
   write_bytes(at("tarvo.out"), framed(form("older")) + framed(form("new")));
   fs::create_directory(at("tarvo.out.new"));  // where the rewrite would go
-  EXPECT_FALSE(deliver_waiting(state, p, at("tarvo.out").string()));
+  EXPECT_FALSE(deliver_waiting(state, p, host_path(at("tarvo.out"))));
   EXPECT_EQ(state.posting_failure, Error::PathFileAccess);
   EXPECT_EQ(read_bytes(at("mail.in")), earlier) << "nothing stays in the import file";
   EXPECT_FALSE(fs::exists(at("mail.lck")));
@@ -165,7 +165,7 @@ TEST_F(ImportMessageTest, AMessageTheOutboxCannotLetGoOfIsTakenBackAndPostedOnce
   RunState third;
   third.settings = state.settings;
   third.setting(Setting::ImportFile) = at("mail/mail.in").string();
-  EXPECT_FALSE(deliver_waiting(third, p, at("tarvo.out").string())) << "the outbox cannot be removed";
+  EXPECT_FALSE(deliver_waiting(third, p, host_path(at("tarvo.out")))) << "the outbox cannot be removed";
   frozen.undo();
   EXPECT_EQ(read_bytes(at("mail/mail.in")), earlier);
   EXPECT_EQ(outbox(), framed(form("last")));
@@ -174,7 +174,7 @@ TEST_F(ImportMessageTest, AMessageTheOutboxCannotLetGoOfIsTakenBackAndPostedOnce
 TEST_F(ImportMessageTest, AnOutboxThatCannotBeReadIsNeverTakenForDelivered) {
   fs::create_directory(at("tarvo.out"));
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(deliver_waiting(state, p, at("tarvo.out").string()));
+  EXPECT_FALSE(deliver_waiting(state, p, host_path(at("tarvo.out"))));
   EXPECT_EQ(state.posting_failure, Error::PathFileAccess);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("the outbox " + at("tarvo.out").string() +
                                                           " cannot be read (error 75"),

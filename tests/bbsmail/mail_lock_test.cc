@@ -22,7 +22,7 @@ TEST(MailLock, HoldsTheProcessIdWhileTaken) {
   TempDir tmp;
   fs::path path = tmp.path() / "mail.lck";
   {
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), host_path(path));
     ASSERT_TRUE(lock.try_take());
     EXPECT_EQ(read_bytes(path), own_id());
     EXPECT_FALSE(lock.took_over_stale());
@@ -31,7 +31,7 @@ TEST(MailLock, HoldsTheProcessIdWhileTaken) {
     ASSERT_TRUE(lock.try_take());
   }
   EXPECT_FALSE(fs::exists(path)) << "a lock still taken goes with its holder";
-  EXPECT_EQ(error_of([&] { MailLock((tmp.path() / "none" / "mail.lck").string()).try_take(); }), 76);
+  EXPECT_EQ(error_of([&] { MailLock(host_file_io(), host_path(tmp.path() / "none" / "mail.lck")).try_take(); }), 76);
 }
 
 TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
@@ -53,7 +53,7 @@ TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_bytes(path, c.content);
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), host_path(path));
     EXPECT_EQ(lock.try_take(), c.taken);
     EXPECT_EQ(lock.took_over_stale(), c.stale);
     EXPECT_EQ(read_bytes(path), c.taken ? own_id() : c.content);
@@ -71,7 +71,7 @@ TEST(MailLock, AStaleLockHasOneTakerOnly) {
   TempDir tmp;
   fs::path path = tmp.path() / "mail.lck";
   write_bytes(path, std::to_string(gone_process_id()) + "\n");
-  MailLock first(path.string()), second(path.string());
+  MailLock first(host_file_io(), host_path(path)), second(host_file_io(), host_path(path));
   ASSERT_TRUE(first.try_take());
   EXPECT_TRUE(first.took_over_stale());
   EXPECT_FALSE(second.try_take()) << "this process's own id in it, but held";
@@ -84,7 +84,7 @@ TEST(MailLock, AStaleLockHasOneTakerOnly) {
 TEST(MailLock, ALockThatCannotBeRemovedIsAnError) {
   TempDir tmp;
   fs::create_directories(tmp.path() / "mail");
-  MailLock lock((tmp.path() / "mail" / "mail.lck").string());
+  MailLock lock(host_file_io(), host_path(tmp.path() / "mail" / "mail.lck"));
   AppendOnlyDir frozen(tmp.path() / "mail");
   if (!frozen.set()) GTEST_SKIP() << "this file system has no append-only directories";
   ASSERT_TRUE(lock.try_take());
@@ -97,7 +97,7 @@ TEST(MailLock, ASignalEndsTheRunOnlyAfterTheMessageAndRemovesTheLock) {
   fs::path path = tmp.path() / "mail.lck";
   pid_t child = ::fork();
   if (child == 0) {
-    MailLock lock(path.string());
+    MailLock lock(host_file_io(), host_path(path));
     lock.try_take();
     {
       SignalsHeld held;

@@ -49,7 +49,7 @@ TEST(CommandInput, TheProgramsStandardInputIsEmpty) {
   {
     StandardInputFrom keys(tmp.path() / "keys.txt");
     ASSERT_EQ(read_bytes("/dev/stdin"), "Y\nY\n") << "the job itself has keys waiting";
-    runner.run(program.string() + " -y");
+    runner.run(program.string() + " -y", {});
   }
   ASSERT_TRUE(fs::exists(tmp.path() / "record.stdin")) << "the program ran";
   EXPECT_EQ(read_bytes(tmp.path() / "record.stdin"), "");

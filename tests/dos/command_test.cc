@@ -104,11 +104,12 @@ class RunnerTest : public ::testing::Test {
     write_bytes(tmp.path() / "Parts" / "Picture.P01", "x");
     write_bytes(tmp.path() / "bin" / "record",
                 "#!/bin/sh\n{ printf '%s|' \"$@\"; printf 'cwd=%s|' \"$PWD\"; "
-                "read line && printf 'stdin=%s' \"$line\"; echo; } >> \"$RECORD\"\n"
+                "read line && printf 'stdin=%s' \"$line\"; echo; } >> \"$TARVO_RECORD\"\n"
                 "echo out\n");
     fs::permissions(tmp.path() / "bin" / "record", fs::perms::owner_all);
     ::setenv("TARVO_DRIVE_C", tmp.path().c_str(), 1);
-    ::setenv("RECORD", (tmp.path() / "record.log").c_str(), 1);
+    // in the directory it runs in: all a program with no reach of its own may write
+    ::setenv("TARVO_RECORD", (tmp.path() / "job" / "record.log").c_str(), 1);
     saved_path = std::getenv("PATH");
     ::setenv("PATH", ((tmp.path() / "bin").string() + ":" + saved_path).c_str(), 1);
   }
@@ -116,7 +117,7 @@ class RunnerTest : public ::testing::Test {
     ::unsetenv("TARVO_DRIVE_C");
     ::setenv("PATH", saved_path.c_str(), 1);
   }
-  std::string recorded() { return read_bytes(tmp.path() / "record.log"); }
+  std::string recorded() { return read_bytes(tmp.path() / "job" / "record.log"); }
 
   TempDir tmp;
   std::string saved_path;
@@ -132,7 +133,7 @@ struct HostPlatform {
   HostCommandRunner runner{names, files, screen};
   testing::FakeClock clock;
   testing::FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk};
+  Platform p{names, files, screen, runner, clock, disk, host_file_io()};
 };
 
 TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {
@@ -142,7 +143,7 @@ TEST_F(RunnerTest, ArgumentsAsHostPathsWithoutAShell) {
   std::string root = tmp.path().string();
   EXPECT_EQ(recorded(), root + "/Parts/Picture.P01|" + root + "/Parts/new.p01|" + root +
                             "/dec/*.*|-y|/NOMEM|cwd=" + root + "/job|\n");
-  fs::remove(tmp.path() / "record.log");
+  fs::remove(tmp.path() / "job" / "record.log");
   p.run_command("record $(touch${IFS}pwned) ;rm `x` > C:\\JOB\\OUT.TXT");
   EXPECT_EQ(recorded(), "$(touch${IFS}pwned)|;rm|`x`|cwd=" + root + "/job|\n");
   EXPECT_EQ(read_bytes(tmp.path() / "job" / "out.txt"), "out\n");

@@ -38,7 +38,7 @@ TEST(ExactSpelling, PreferredOverAnotherLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dos);
-    EXPECT_EQ(names.file_path(c.dos, c.must_exist), c.host.string());
+    EXPECT_EQ(names.file_path(c.dos, c.must_exist).str(), c.host.string());
   }
   Files files(names);
   files.open(1, "tarvo.cfg", Mode::Input);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <algorithm>
+
 #include "support/temp_dir.h"
 #include "basic/text.h"
 
@@ -41,20 +43,17 @@ TEST(FileList, NamesInCapitalsWithTheirDates) {
   write_bytes(tmp.path() / "parts" / "a.p02", "x");
   InDir in(tmp.path() / "decoded");
   FileSystem names;
-  Files files(names);
-  make_file_list(names, files, (tmp.path() / "parts").string() + "\\*.P01");
-  std::string list = read_bytes(tmp.path() / "decoded" / "files.dat");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string line = "\"" + tarvo::text::upper(c.name) + "\",\"" + c.date + "\"\r\n";
-    EXPECT_NE(list.find(line), std::string::npos) << list;
+  auto listed = list_files(names, dos_path(tmp.path() / "parts") / "*.P01");
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(listed[i].name, tarvo::text::upper(cases[i].name));
+    EXPECT_EQ(listed[i].date, cases[i].date);
   }
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3);
-
-  make_file_list(names, files, "*.ERR");
-  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "") << "the second list replaces the first";
-  make_file_list(names, files, "C:\\NO\\SUCH\\DIR\\*.P01");
-  EXPECT_EQ(read_bytes(tmp.path() / "decoded" / "files.dat"), "");
+  EXPECT_TRUE(list_files(names, "*.ERR").empty());
+  EXPECT_TRUE(list_files(names, "C:\\NO\\SUCH\\DIR\\*.P01").empty());
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "decoded")) << "a listing is written nowhere";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class FileSystemTest : public ::testing::Test {
     ::unsetenv("TARVO_DRIVE_C");
     ::unsetenv("TARVO_DRIVE_D");
   }
-  std::string host(const fs::path& p) { return p.string(); }
+  HostPath host(const fs::path& p) { return HostPath(p.string()); }
   TempDir tmp;
 };
 
@@ -44,10 +44,10 @@ TEST_F(FileSystemTest, DrivesAndRelativePaths) {
             host(tmp.path() / "fbb/mail/mail5/m_000805.mes"));
   EXPECT_EQ(files.file_path("d:/mail/mail5/x.txt", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
   EXPECT_EQ(files.file_path("tarvo.cfg", false), host(tmp.path() / "job/tarvo.cfg"));
-  EXPECT_EQ(files.file_path(tmp.path().string() + "/job/TARVO.PTR", false),
+  EXPECT_EQ(files.file_path(DosPath(tmp.path().string() + "/job/TARVO.PTR"), false),
             host(tmp.path() / "job/tarvo.ptr"));
   EXPECT_EQ(files.file_path("C:tarvo.ref", false), host(tmp.path() / "job/tarvo.ref"));
-  EXPECT_EQ(files.file_path("E:\\tmp\\x", false), "/tmp/x") << "unmapped drives are the host root";
+  EXPECT_EQ(files.file_path("E:\\tmp\\x", false), HostPath("/tmp/x")) << "unmapped drives are the host root";
 }
 
 TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
@@ -78,19 +78,27 @@ TEST_F(FileSystemTest, Failures) {
   FileSystem with_x;
   EXPECT_EQ(error_of([&] { with_x.file_path("X:\\A.TXT", false); }), 68);
   ::unsetenv("TARVO_DRIVE_X");
-  EXPECT_EQ(error_of([&] { files.change_dir("C:\\NOWHERE"); }), 76);
 }
 
-TEST_F(FileSystemTest, ChangeDirectoryKeepsTheCurrentDrive) {
+TEST_F(FileSystemTest, AProgramRunsWithinTheDirectoryNamedOnAnyDriveAndTheJobComesBack) {
   InDir in(tmp.path() / "job");
   FileSystem files;
-  files.change_dir("D:\\MAIL");
-  EXPECT_EQ(files.current_dir(), host(tmp.path() / "job")) << "another drive: recorded only";
-  EXPECT_EQ(files.file_path("D:M_1.MES", false), host(tmp.path() / "fbb/mail/m_1.mes"));
-  files.change_dir("C:\\FBB\\MAIL\\MAIL5");
-  EXPECT_EQ(files.current_dir(), host(tmp.path() / "fbb/mail/mail5"));
-  EXPECT_EQ(fs::current_path(), tmp.path() / "fbb/mail/mail5");
-  EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "fbb/mail/mail5/x.txt"));
+  std::vector<std::string> seen;
+  files.within("D:\\MAIL", [&] {
+    seen.push_back(files.current_dir().str());
+    seen.push_back(fs::current_path().string());
+    seen.push_back(files.file_path("M_1.MES", false).str());
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{host(tmp.path() / "fbb/mail").str(), (tmp.path() / "fbb/mail").string(),
+                                            host(tmp.path() / "fbb/mail/m_1.mes").str()}))
+      << "the directory named, its drive current, while the program runs";
+  EXPECT_EQ(files.current_dir(), host(tmp.path() / "job"));
+  EXPECT_EQ(fs::current_path(), tmp.path() / "job");
+  EXPECT_EQ(files.file_path("X.TXT", false), host(tmp.path() / "job/x.txt")) << "drive C current again";
+
+  EXPECT_EQ(error_of([&] { files.within("C:\\FBB", [] { fail(Error::DiskFull); }); }), 61);
+  EXPECT_EQ(fs::current_path(), tmp.path() / "job") << "back also when the program fails";
+  EXPECT_EQ(error_of([&] { files.within("C:\\NOWHERE", [] {}); }), 76);
 }
 
 TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {

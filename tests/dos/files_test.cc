@@ -113,6 +113,14 @@ TEST_F(FilesTest, FixedLengthRecords) {
   EXPECT_EQ(files.record(1, 9), std::string(194, '\0'));
   EXPECT_EQ(error_of([&] { files.record(1, 0); }), 63);
   files.close(1);
+
+  // A short last record read after a block of other records: its missing bytes are zeros,
+  // never the bytes of the records read before.
+  write_bytes(at("dirmes.sys"), std::string(340 * 194, 'A') + std::string(10, 'B'));
+  files.open(1, "DIRMES.SYS", Mode::Random, 194);
+  EXPECT_EQ(files.record(1, 1), std::string(194, 'A'));
+  EXPECT_EQ(files.record(1, 341), std::string(10, 'B') + std::string(184, '\0'));
+  files.close(1);
   EXPECT_EQ(error_of([&] { files.open(1, "NEW.SYS", Mode::Random, 194); }), 53);
   EXPECT_FALSE(fs::exists(at("new.sys"))) << "a file of records is read, never created";
 }

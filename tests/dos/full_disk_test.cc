@@ -20,7 +20,7 @@ TEST(FullDisk, AWriteThatFindsTheDiskFullClosesTheChannel) {
     SCOPED_TRACE(mode == Mode::Output ? "writing" : "appending");
     FileSystem names;
     Files files(names);
-    files.open(1, (tmp.path() / "full.txt").string(), mode);
+    files.open(1, testing::dos_path(tmp.path() / "full.txt"), mode);
     // However much the channel holds back, the disk is full by the time it is closed.
     const std::string block(4096, 'x');
     int error = 0;
@@ -39,7 +39,7 @@ TEST(FullDisk, ARewriteCutShortByAFullDiskKeepsNoneOfTheEarlierFile) {
   testing::write_bytes(path, std::string(150000, 'o'));
   FileSystem names;
   Files files(names);
-  files.open(1, path.string(), Mode::Output);
+  files.open(1, testing::dos_path(path), Mode::Output);
   {
     FileSizeLimit full(100000);
     int error = 0;

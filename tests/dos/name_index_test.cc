@@ -59,22 +59,22 @@ TEST(NameIndex, KeptCurrentInPlaceAndAfterCommands) {
   InDir in(tmp.path());
   FileSystem names;
   write_bytes(tmp.path() / "A.TXT", "a");
-  EXPECT_EQ(names.file_path("a.txt", true), (tmp.path() / "A.TXT").string());
+  EXPECT_EQ(names.file_path("a.txt", true).str(), (tmp.path() / "A.TXT").string());
 
   // a file another program made while no command ran is looked for when a must-exist open misses
   write_bytes(tmp.path() / "B.TXT", "b");
-  EXPECT_EQ(names.file_path("b.txt", true), (tmp.path() / "B.TXT").string());
+  EXPECT_EQ(names.file_path("b.txt", true).str(), (tmp.path() / "B.TXT").string());
 
   // one a command made is found under its own spelling by any later lookup
   write_bytes(tmp.path() / "C.TXT", "c");
   names.after_command();
-  EXPECT_EQ(names.file_path("c.txt", false), (tmp.path() / "C.TXT").string());
+  EXPECT_EQ(names.file_path("c.txt", false).str(), (tmp.path() / "C.TXT").string());
 
   fs::remove(tmp.path() / "A.TXT");
-  names.removed((tmp.path() / "A.TXT").string());
-  EXPECT_EQ(names.file_path("a.txt", false), (tmp.path() / "a.txt").string());
-  names.created((tmp.path() / "E.TXT").string());
-  EXPECT_EQ(names.file_path("e.txt", false), (tmp.path() / "E.TXT").string());
+  names.removed(testing::host_path(tmp.path() / "A.TXT"));
+  EXPECT_EQ(names.file_path("a.txt", false).str(), (tmp.path() / "a.txt").string());
+  names.created(testing::host_path(tmp.path() / "E.TXT"));
+  EXPECT_EQ(names.file_path("e.txt", false).str(), (tmp.path() / "E.TXT").string());
 }
 
 }  // namespace

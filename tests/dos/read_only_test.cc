@@ -33,15 +33,15 @@ TEST(ReadOnlyFile, WritingAppendingAndDeletingAreRefused) {
       return error_of([&] { step(files); });
     });
   };
-  ASSERT_EQ(attempt([&](Files& f) { f.open(1, file.string(), Mode::Input); }), 0)
+  ASSERT_EQ(attempt([&](Files& f) { f.open(1, testing::dos_path(file), Mode::Input); }), 0)
       << "the file is in reach";
   struct Case {
     const char* what;
     std::function<void(Files&)> step;
   } cases[] = {
-      {"writing", [&](Files& f) { f.open(1, file.string(), Mode::Output); }},
-      {"appending", [&](Files& f) { f.open(1, file.string(), Mode::Append); }},
-      {"deleting", [&](Files& f) { f.remove(file.string()); }},
+      {"writing", [&](Files& f) { f.open(1, testing::dos_path(file), Mode::Output); }},
+      {"appending", [&](Files& f) { f.open(1, testing::dos_path(file), Mode::Append); }},
+      {"deleting", [&](Files& f) { f.remove(testing::dos_path(file)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -68,6 +68,40 @@ TEST(CorrectionRoad, RealPartsTheErrFileAndTheCorrectionFile) {
             std::string::npos);
 }
 
+TEST(CorrectionRoad, AFileNamedLikeAnyOfTheJobsOwnSurvivesTheRun) {
+  Station station;
+  std::mt19937 random(23);
+  std::string original(3000, '\0');
+  for (char& c : original) c = static_cast<char>(random());
+  write_bytes(station.dir() / "FILES.DAT", original);
+  ASSERT_EQ(station.sevenplus({"FILES.DAT", "-y"}), 0);
+  std::string data(40000, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  write_bytes(station.dir() / "DATA.BIN", data);
+  ASSERT_EQ(station.sevenplus({"DATA.BIN", "-y"}), 0);
+
+  BbsTree bbs(194, Decoder::Codec);
+  bbs.add_message(101, "QQ1AB", posted("QQ1AB", "FILES.DAT", station.read("files.7pl")));
+  std::vector<std::string> data_parts;
+  for (int i = 1; i <= 5; ++i) {
+    std::string part = "data.p0" + std::to_string(i);
+    std::string text = station.read(part);
+    if (i == 1) text.replace(text.find('\n', text.find('\n') + 1) + 11, 3, "abc");  // hit on the air
+    bbs.add_message(101 + i, "QQ1AB", posted("QQ1AB", part, text));
+    data_parts.push_back(part);
+  }
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    bbs.run();
+    EXPECT_TRUE(bbs.read(bbs.decoded() / "FILES.DAT") == original) << "the station's file, byte for byte";
+    EXPECT_EQ(files_in(bbs.decoded()), std::vector<std::string>{"FILES.DAT"})
+        << "no ERR file and no scratch file of the job among the decoded files";
+    EXPECT_EQ(files_in(bbs.parts()), data_parts) << "nor among the parts";
+  }
+  EXPECT_EQ(reports_in(bbs).rfind("SP QQ1AB < QQ0BBS\r\nError report : DATA.ERR\r\n", 0), 0u)
+      << "the incomplete file was reported: the ERR listing ran beside the station's FILES.DAT";
+}
+
 TEST(CorrectionRoad, ASplitCorrectionArrivingOverTwoRuns) {
   Station station;
   std::mt19937 random(15);

@@ -18,7 +18,7 @@ TEST(Decode, DamagedFileGetsOneErrorReportFromTheRealErrFile) {
   EXPECT_EQ(bbs.read(bbs.log()),
             "7plus [" + root + "/tarvo/parts/picture.p01] [-y] [-k] cwd=" + root + "/tarvo/decoded\n"
             "SCAN [" + root + "/tarvo/decoded/*.*] [/NOMEM] [/NOPAUSE] [/REPORT] [" + root +
-                "/tarvo/scan.log] cwd=" + root + "/tarvo/parts\n");
+                "/tarvo/scan.log] cwd=" + root + "/tarvo\n");
   EXPECT_EQ(reports_in(bbs),
             error_report("DL1XYZ", "PICTURE.ERR", crlf(test_data("7plus/damaged/run1_cwd/picture.err"))));
   EXPECT_NE(r.output.find("\nPICTURE.ERR to DL1XYZ\n"), std::string::npos);
@@ -33,18 +33,19 @@ std::string err_report_of(const std::string& upper_stem) {
   return " go_text. " + upper_stem + ".ERR\r\n7PLUS error report: " + upper_stem + ".TXT 08A 1000\r\n";
 }
 
-TEST(Decode, MatchingByBaseNameInsideTheErrName) {
+// The ERR file's base name and the recorded one are the same name, letter case not counting.
+TEST(Decode, MatchingByTheErrFilesBaseName) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> parts;  // marker name, sender
     std::string err_stems;
     std::string reports;
   } cases[] = {
-      {"part of a longer name", {{"TEST.TXT", "QQ1AB"}}, "mytest",
-       error_report("QQ1AB", "MYTEST.ERR", err_report_of("MYTEST"))},
-      {"first record decides", {{"TE.TXT", "QQ1AB"}, {"TEST.TXT", "QQ2CD"}}, "test",
+      {"part of a longer name is another file", {{"TEST.TXT", "QQ1AB"}}, "mytest", ""},
+      {"a shorter name before it is another file", {{"TE.TXT", "QQ1AB"}, {"TEST.TXT", "QQ2CD"}}, "test",
+       error_report("QQ2CD", "TEST.ERR", err_report_of("TEST"))},
+      {"small letters are the same name", {{"test.txt", "QQ1AB"}}, "test",
        error_report("QQ1AB", "TEST.ERR", err_report_of("TEST"))},
-      {"small letters never match the listing's capitals", {{"test.txt", "QQ1AB"}}, "test", ""},
       {"no record for the ERR file", {{"OTHER.TXT", "QQ1AB"}}, "nomatch", ""},
   };
   for (const auto& c : cases) {
@@ -86,17 +87,12 @@ TEST(Decode, AForgedErrFileArrivesAsOneErrorReportAndNothingElse) {
   EXPECT_FALSE(fs::exists(bbs.decoded() / "list.err")) << "deleted with the others";
 }
 
-TEST(Decode, MissingReferenceFileWithErrFilesIsError53) {
+TEST(Decode, AnErrFileNobodyIsOwedIsDeletedUnanswered) {
   BbsTree bbs;
-  fs::create_directories(bbs.root() / "other");
-  bbs.settings[8] = "C:\\OTHER";
-  bbs.write_settings();
-  write_bytes(bbs.decoded() / "left.err", "from an earlier run\n");
+  write_bytes(bbs.decoded() / "left.err", err_report_of("LEFT"));
   bbs.run();
-  EXPECT_NE(masked(bbs.read(bbs.import_file()))
-                .find("( 53 ) during execution\r\nIn section :  7 Processing : LEFT.ERR\r\n"),
-            std::string::npos);
-  EXPECT_TRUE(fs::exists(bbs.decoded() / "left.err")) << "left for the next run";
+  EXPECT_EQ(reports_in(bbs), "") << "no sender is owed a report for it, and no record is no error";
+  EXPECT_FALSE(fs::exists(bbs.decoded() / "left.err"));
 }
 
 TEST(Decode, AnErrListingThatFailsStopsTheRunBeforeAnyErrFileIsDeleted) {

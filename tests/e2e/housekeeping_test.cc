@@ -126,6 +126,8 @@ TEST(JobReport, SettingElevenAndTheJobLog) {
   twice.run({{"STANDIN_KEEP", "1"}});
   twice.run({{"STANDIN_KEEP", "1"}});
   std::string log = masked(twice.read(twice.job() / "tarvo.log"));
+  ASSERT_EQ(log.rfind("Protection: ", 0), 0u) << log;
+  log.erase(0, log.find("\r\n") + 2);  // which protection this kernel gives
   EXPECT_EQ(log,
             "Tarvo job results as of    :  MM-DD-YYYY\r\n"
             "Tarv was started at        :  HH:MM:SS\r\n"
@@ -196,7 +198,10 @@ TEST(FullRun, EverySectionFromAFreshTree) {
   EXPECT_TRUE(fs::exists(bbs.parts() / "other.cor"));
   EXPECT_TRUE(fs::exists(bbs.parts() / "picture.p01")) << "kept for a correction";
   EXPECT_FALSE(fs::exists(bbs.parts() / "stale.p02")) << "purged";
-  EXPECT_FALSE(fs::exists(bbs.job() / "tarvo.ref"));
+  std::string record = bbs.read(bbs.job() / "tarvo.ref");
+  EXPECT_EQ(record.find("\"R\""), std::string::npos) << "nobody is owed a report any more";
+  EXPECT_NE(record.find("\"F\",\"PICTURE\""), std::string::npos) << "the incomplete file is remembered";
+  EXPECT_EQ(record.find("STALE"), std::string::npos);
   EXPECT_FALSE(fs::exists(bbs.decoded() / "picture.err"));
   EXPECT_TRUE(fs::exists(bbs.job() / "scan.log"));
 }

@@ -151,7 +151,8 @@ TEST(ErrorTrap, FifosWhereTheJobReadsOrWritesEndTheRunWithError75) {
     std::function<fs::path(BbsTree&)> fifo;
     std::string notice;  // empty: nothing can be posted, it waits in the outbox
   } cases[] = {
-      {"scan pointer file", [](BbsTree& b) { return b.job() / "tarvo.ptr"; }, notice("75", "2", "")},
+      {"scan pointer file", [](BbsTree& b) { return b.job() / "tarvo.ptr"; },
+       notice("75", "2", "tarvo.ptr")},
       {"message directory", [](BbsTree& b) { return b.dirmes(); },
        notice("75", "4", "C:\\FBB\\SYSTEM\\DIRMES.SYS")},
       {"mail import file", [](BbsTree& b) { return b.import_file(); }, ""},
@@ -174,15 +175,41 @@ TEST(ErrorTrap, FifosWhereTheJobReadsOrWritesEndTheRunWithError75) {
   }
 }
 
+TEST(ErrorTrap, LinksInPlaceOfTheJobsOwnFilesEndTheRunWithError75NamingThem) {
+  struct Case {
+    const char* name;
+    const char* section;
+  } cases[] = {{"tarvo.lck", "1"}, {"tarvo.ptr", "2"}, {"tarvo.ref", "4"},
+               {"tarvo.log", "8"}, {"tarvo.out", "8"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsTree bbs;
+    fs::path target = bbs.root() / "victim";
+    std::string before = c.name == std::string("tarvo.ptr") ? " 0 \r\n" : "the host's own file\n";
+    write_bytes(target, before);
+    fs::remove(bbs.job() / c.name);
+    fs::create_symlink(target, bbs.job() / c.name);
+    auto r = bbs.run();
+    EXPECT_EQ(r.status, 0);
+    std::string posted = masked(bbs.read(bbs.import_file()));
+    std::string expected = notice("75", c.section, c.name);
+    ASSERT_GE(posted.size(), expected.size()) << posted;
+    EXPECT_EQ(posted.substr(posted.size() - expected.size()), expected);
+    EXPECT_EQ(bbs.read(target), before) << "the file the link names is never written";
+    EXPECT_TRUE(fs::is_symlink(bbs.job() / c.name)) << "nor the link replaced";
+  }
+}
+
 TEST(ErrorTrap, SettingNineNamingNoDirectory) {
   BbsTree bbs;
   bbs.settings[8] = "C:\\NOWHERE";
   bbs.write_settings();
   auto r = bbs.run();
-  EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "5", "C:\\FBB\\SYSTEM\\DIRMES.SYS"));
-  EXPECT_NE(r.output.find("\nPath not found (error trap: changing to the job's directory)\n"),
-            std::string::npos)
-      << r.output;
+  // The part reference is read there before the scan: nothing is collected that its
+  // senders could not be kept for.
+  EXPECT_EQ(masked(bbs.read(bbs.import_file())), notice("76", "4", ""));
+  EXPECT_EQ(r.output.find("(error trap:"), std::string::npos)
+      << "the run never changes into setting 9, so the trap ends with the notice posted: " << r.output;
 }
 
 TEST(Posting, EndOfFileMarkAndAMissingImportFile) {

@@ -130,27 +130,31 @@ TEST(Scan, MarkerLinesLongerThanTheReadingBuffer) {
   EXPECT_NE(r.output.find("M_000002.MES [COR found]\n"), std::string::npos);
 }
 
-TEST(Scan, ReferenceFileHoldsOneRecordPerPartAndCorrection) {
+// What the scan found is in the part reference before the pointer moves: a job killed
+// after it (here by its decoder, in section 6) keeps every sender in the order collected,
+// and every file the parts belong to.
+TEST(Scan, ReferenceHoldsEverySenderBeforeThePointerMoves) {
   BbsTree bbs;
-  // With setting 9 elsewhere, section 7 deletes another directory's tarvo.ref and the one
-  // section 4 wrote in the start directory stays to be looked at.
-  fs::create_directories(bbs.root() / "other");
-  bbs.settings[8] = "C:\\OTHER";
-  bbs.write_settings();
   bbs.add_message(1, "QQ1AB", " go_7+. 001 of 002 PICTURE.GIF  0020000\r\n");
   bbs.add_message(2, "QQ2CD", " go_7+. 002 of 002 PICTURE.GIF  0020000\r\n");
   bbs.add_message(3, "QQ3EF", " go_text. PICTURE.COR\r\n");
   bbs.add_message(4, "", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
   bbs.add_message(5, "QQ4GH", " go_7+. 001 of 001 README       0000100 0080 002 (7PLUS v2.2)\r\n"
                               " go_text. README.COR\r\n");
-  bbs.run(kKeepParts);
-  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref"),
-            "\"PICTURE\",\"QQ1AB\"\r\n\"PICTURE\",\"QQ2CD\"\r\n\"PICTURE\",\"QQ3EF\"\r\n"
-            "\"NOTES\",\"\"\r\n\"README\",\"QQ4GH\"\r\n\"README\",\"QQ4GH\"\r\n");
-  EXPECT_TRUE(fs::exists(bbs.parts() / "readme.p01"));
+  bbs.run({{"STANDIN_KILL_JOB", "1"}});
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 5 \r\n");
+  std::string record = bbs.read(bbs.job() / "tarvo.ref");
+  EXPECT_EQ(record.rfind("\"R\",\"PICTURE\",\"QQ1AB\"\r\n\"R\",\"PICTURE\",\"QQ2CD\"\r\n"
+                         "\"R\",\"PICTURE\",\"QQ3EF\"\r\n\"R\",\"NOTES\",\"\"\r\n"
+                         "\"R\",\"README\",\"QQ4GH\"\r\n\"R\",\"README\",\"QQ4GH\"\r\n\"F\",\"PICTURE\",\"2\",\"01 02\",\"",
+                         0),
+            0u)
+      << record;
+  for (const char* senders : {"\"S\",\"PICTURE\",\"QQ1AB\"\r\n\"S\",\"PICTURE\",\"QQ2CD\"\r\n"
+                              "\"S\",\"PICTURE\",\"QQ3EF\"\r\n\"F\",\"NOTES\",\"1\",\"01\",",
+                              "\"S\",\"NOTES\",\"\"\r\n\"F\",\"README\",\"1\",\"01\","})
+    EXPECT_NE(record.find(senders), std::string::npos) << record;
   EXPECT_EQ(bbs.read(bbs.parts() / "readme.cor"), " go_text. README.COR\r\n");
-  EXPECT_EQ(bbs.read(bbs.root() / "other" / "tarvo.ptr"), " 5 \r\n");
-  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 0 \r\n") << "read here, written there";
 }
 
 // A message whose content makes the scan fail is passed over: the run fails with its
@@ -184,7 +188,8 @@ TEST(Scan, AMessageThatFailsForWhatItHoldsIsPassedOver) {
               std::string::npos)
         << posted;
     EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 2 \r\n");
-    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref"), "\"NOTES\",\"QQ1AB\"\r\n");
+    EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ref").rfind("\"R\",\"NOTES\",\"QQ1AB\"\r\n\"F\",\"NOTES\",\"1\",\"01\",", 0), 0u)
+        << "the sender of the part before it went past with the pointer";
     EXPECT_EQ(bbs.read(bbs.job() / "tarvo.cfg"), cfg);
     std::vector<std::string> parts;
     for (auto& e : fs::directory_iterator(bbs.parts())) parts.push_back(e.path().filename());

@@ -12,7 +12,13 @@
 namespace tarvo::testing {
 namespace {
 
-std::string job_log(const BbsTree& bbs) { return masked(bbs.read(bbs.job() / "tarvo.log")); }
+// The job log after its first line, which says what protection the kernel gives.
+std::string results_in_log(const BbsTree& bbs) {
+  std::string log = bbs.read(bbs.job() / "tarvo.log");
+  if (log.rfind("Protection: ", 0) == 0) log.erase(0, log.find("\r\n") + 2);
+  return log;
+}
+std::string job_log(const BbsTree& bbs) { return masked(results_in_log(bbs)); }
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A scanner of the test's own in the program directory, with the stand-in 7plus beside it.
@@ -105,7 +111,7 @@ TEST(JobLog, TheHistoryDropsTheOldestRunsWhole) {
   std::string history = bbs.read(bbs.job() / "tarvo.his");
   EXPECT_LE(history.size(), 2u * 1024 * 1024);
   EXPECT_EQ(history.substr(0, old_run.size() * 2), old_run + old_run) << "one old run dropped";
-  EXPECT_EQ(history.substr(old_run.size() * 2), bbs.read(bbs.job() / "tarvo.log"));
+  EXPECT_EQ(history.substr(old_run.size() * 2), results_in_log(bbs));
 }
 
 TEST(JobReport, SettingElevenOfAPostsOnlyWhenSomethingHappened) {

@@ -71,17 +71,29 @@ TEST(Locks, ALockTheRunCannotRemoveIsAnErrorThroughTheTrap) {
     AppendOnlyDir probe(bbs.mail());
     if (!probe.set()) GTEST_SKIP() << "this file system has no append-only directories";
   }
-  if (!fs::exists("/usr/bin/chattr")) GTEST_SKIP() << "no chattr (e2fsprogs) for the scanner to use";
-  // A scanner that, as it runs, leaves the BBS's mail directory so that nothing in it can
-  // be removed: the job report's lock then stays.
+  // While the scanner runs, the BBS's mail directory becomes one in which nothing can be
+  // removed: the job report's lock then stays. The scanner, confined, cannot reach the mail
+  // directory itself: it says in its report that it runs and waits for a file to appear
+  // among the decoded files.
   fs::path tools = bbs.root() / "tools";
   fs::create_directories(tools);
   fs::copy_file(fs::path(TARVO_TEST_TOOLS) / "7plus", tools / "7plus");
-  write_bytes(tools / "SCAN", "#!/bin/sh\n/usr/bin/chattr +a \"" + bbs.mail().string() +
-                                  "\"\nexec \"" + TARVO_TEST_TOOLS + "/SCAN\" \"$@\"\n");
+  write_bytes(tools / "SCAN", "#!/bin/sh\necho waiting > \"$5\"\n"
+                              "while [ ! -e \"" + bbs.decoded().string() + "/go\" ]; do sleep 0.05; done\n"
+                              "printf ' No viruses found.\\r\\n' > \"$5\"\n");
   fs::permissions(tools / "SCAN", fs::perms::owner_all);
-  auto r = bbs.run({{"TARVO_PROGRAMS", tools.string()}});
-  AppendOnlyDir(bbs.mail()).undo();
+  ChildProcess run({TARVO_BINARY}, bbs.job(), bbs.environment({{"TARVO_PROGRAMS", tools.string()}}),
+                   bbs.console_input(), bbs.errors_file());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (file_or_empty(bbs.job() / "scan.log") != "waiting\n" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  AppendOnlyDir blocked(bbs.mail());
+  ASSERT_TRUE(blocked.set());
+  write_bytes(bbs.decoded() / "go", "");
+  auto r = run.wait(BbsTree::kRunTimeout);
+  r.errors = read_bytes(bbs.errors_file());
+  blocked.undo();
+  fs::remove(bbs.decoded() / "go");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("All done. 73's..."), std::string::npos) << r.output;
   EXPECT_EQ(r.errors,

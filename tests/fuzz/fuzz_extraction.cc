@@ -4,7 +4,6 @@
 #include "fuzz_platform.h"
 #include "fuzz_support.h"
 #include "scan/extraction.h"
-#include "settings/part_reference.h"
 #include "dos/dos_name.h"
 
 using namespace tarvo;
@@ -34,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunState state;
   state.setting(Setting::PartsDir) = w.parts().string();
   fuzzing::answered([&] {
-    open_part_reference(w.p);
-    extract_message(state, w.p, (w.job() / "m_000805.mes").string(), "QQ1AB");
+    std::vector<Collected> found;
+    extract_message(state, w.p, testing::dos_path(w.job() / "m_000805.mes"), "QQ1AB", found);
   });
   fuzzing::check(entries(w.root()) == std::vector<std::string>{"job"}, "written beside the job's directory");
-  fuzzing::check(entries(w.job()) == (std::vector<std::string>{"m_000805.mes", "parts", "tarvo.ref"}),
+  fuzzing::check(entries(w.job()) == (std::vector<std::string>{"m_000805.mes", "parts"}),
                  "written outside the parts directory");
   fuzzing::check(fs::is_empty(w.parts() / "sub"), "written into a directory below the parts directory");
   for (auto& e : fs::directory_iterator(w.parts())) {

@@ -44,7 +44,7 @@ struct FuzzPlatform {
   testing::FakeCommandRunner runner{names};
   testing::FakeClock clock;
   testing::FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk};
+  Platform p{names, files, screen, runner, clock, disk, host_file_io()};
 };
 
 }  // namespace tarvo::fuzzing

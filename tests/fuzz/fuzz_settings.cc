@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::answered([&] { round_to_32(number_value(state.setting(Setting::LeastFreeKilobytes))); });
   fuzzing::answered([&] { round_to_32(number_value(state.setting(Setting::DaysKept))); });
   for (Setting dir : {Setting::PartsDir, Setting::DecodedDir, Setting::JobDir})
-    fuzzing::answered([&] { w.names.file_path(state.setting(dir) + "\\tarvo.ptr", false); });
-  fuzzing::answered([&] { w.names.file_path(state.setting(Setting::ImportFile), false); });
+    fuzzing::answered([&] { w.names.file_path(state.path(dir) / "tarvo.ptr", false); });
+  fuzzing::answered([&] { w.names.file_path(state.path(Setting::ImportFile), false); });
   return 0;
 }

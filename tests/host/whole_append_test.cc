@@ -16,14 +16,14 @@ using namespace testing;
 TEST(WholeAppend, AtTheEndOrAtTheEndOfFileMark) {
   TempDir tmp;
   fs::path file = tmp.path() / "mail.in";
-  append_whole(file.string(), "one\r\n");
-  append_whole(file.string(), "two\r\n");
+  append_whole(host_file_io(), host_path(file), "one\r\n");
+  append_whole(host_file_io(), host_path(file), "two\r\n");
   EXPECT_EQ(read_bytes(file), "one\r\ntwo\r\n");
   write_bytes(file, "old\r\n\x1a");
-  append_whole(file.string(), "new\r\n");
+  append_whole(host_file_io(), host_path(file), "new\r\n");
   EXPECT_EQ(read_bytes(file), "old\r\nnew\r\n");
   ::mkfifo((tmp.path() / "fifo").c_str(), 0644);
-  EXPECT_EQ(error_of([&] { append_whole((tmp.path() / "fifo").string(), "x"); }), 75)
+  EXPECT_EQ(error_of([&] { append_whole(host_file_io(), host_path(tmp.path() / "fifo"), "x"); }), 75)
       << "refused, never waited on";
 }
 
@@ -43,7 +43,7 @@ TEST(WholeAppend, AWriteThatFindsTheDiskFullLeavesTheFileAsItWas) {
     fs::remove(disk.path() / "filler");
     write_bytes(file, c.before);
     disk.fill_leaving(0);
-    EXPECT_EQ(error_of([&] { append_whole(file.string(), std::string(3000, 'm')); }), 61);
+    EXPECT_EQ(error_of([&] { append_whole(host_file_io(), host_path(file), std::string(3000, 'm')); }), 61);
     EXPECT_EQ(read_bytes(file), c.before);
   }
 }
@@ -72,25 +72,25 @@ TEST(WholeAppend, HowAFileEndsAgainstATextThatWasBeingAppended) {
     SCOPED_TRACE(c.what);
     write_bytes(file, c.content);
     int64_t cut = -1;
-    EXPECT_EQ(append_end(file.string(), text, cut), c.end);
+    EXPECT_EQ(append_end(host_file_io(), host_path(file), text, cut), c.end);
     EXPECT_EQ(cut, c.cut);
   }
   write_bytes(file, earlier + "SP QQ");
-  cut_off(file.string(), 5);
+  cut_off(host_file_io(), host_path(file), 5);
   EXPECT_EQ(read_bytes(file), earlier);
 }
 
 TEST(WholeFile, ReplacedAtOnceAndRemovedWhenEmpty) {
   TempDir tmp;
-  std::string file = (tmp.path() / "tarvo.out").string();
-  EXPECT_EQ(read_whole(file), std::nullopt);
-  replace_whole(file, "first");
-  replace_whole(file, "second");
-  EXPECT_EQ(read_whole(file), "second");
-  EXPECT_FALSE(fs::exists(file + ".new"));
-  replace_whole(file, "");
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(error_of([&] { replace_whole((tmp.path() / "none" / "x").string(), "x"); }), 76);
+  HostPath file = host_path(tmp.path() / "tarvo.out");
+  EXPECT_EQ(read_whole(host_file_io(), file), std::nullopt);
+  replace_whole(host_file_io(), file, "first");
+  replace_whole(host_file_io(), file, "second");
+  EXPECT_EQ(read_whole(host_file_io(), file), "second");
+  EXPECT_FALSE(fs::exists(file.str() + ".new"));
+  replace_whole(host_file_io(), file, "");
+  EXPECT_FALSE(fs::exists(file.str()));
+  EXPECT_EQ(error_of([&] { replace_whole(host_file_io(), host_path(tmp.path() / "none" / "x"), "x"); }), 76);
 }
 
 }  // namespace

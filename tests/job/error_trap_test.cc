@@ -69,7 +69,7 @@ TEST_F(ErrorTrapTest, ForCronOneLineOnStandardErrorSaysWhatFailedAndWhereTheNoti
       << said;
   EXPECT_NE(said.find("in section 1; the error notice was kept in "
                       "the outbox " + tmp.path().string() + "\\TARVO.OUT (the import file: error 70, "
-                      "Permission denied) for the next run\n"),
+                      "Permission denied, " + at("mail.lck").string() + " held by no process id) for the next run\n"),
             std::string::npos)
       << said;
   EXPECT_FALSE(fs::exists(at("mail.in")));
@@ -82,13 +82,6 @@ TEST_F(ErrorTrapTest, AFailureInsideTheTrapEndsTheRunWithWhereItHappened) {
   run_job(state, p);
   EXPECT_EQ(screen.row(2), "Bad file name or number (error trap: posting the error notice)");
   EXPECT_EQ(screen.row(3), "The error notice was not posted");
-
-  state.setting(Setting::ImportFile) = at("mail.in").string();
-  state.setting(Setting::JobDir) = at("nowhere").string();
-  run_job(state, p);
-  EXPECT_EQ(screen.row(2), "Path not found (error trap: changing to the job's directory)");
-  EXPECT_EQ(screen.row(3), "The error notice was posted to " + at("mail.in").string());
-  EXPECT_TRUE(fs::exists(at("mail.in"))) << "the notice is complete before that";
 }
 
 TEST_F(ErrorTrapTest, AFaultThatIsNoBasicErrorEndsInTheNoticeAsError51) {

@@ -40,7 +40,7 @@ expect "has arrived as message 107" "M_000107.MES [COR found]" "Number of COR fi
 refuse "Error report"
 cmp -s "$sample/tarvo/decoded/PICTURE.GIF" "$source/tests/data/7plus/orig/PICTURE.GIF" ||
   { echo "PICTURE.GIF did not come out complete"; echo "$out"; exit 1; }
-if ls "$sample/tarvo/parts" | grep -qv "^files.dat$"; then echo "parts left after the complete decode"; exit 1; fi
+if [ -n "$(ls "$sample/tarvo/parts")" ]; then echo "parts left after the complete decode"; exit 1; fi
 
 what="run after that"
 out=$(run next)

@@ -7,7 +7,6 @@
 #include "basic/byte_source.h"
 #include "basic/line_reading.h"
 #include "scan/extraction.h"
-#include "settings/part_reference.h"
 #include "support/errors.h"
 #include "support/platform_fixture.h"
 
@@ -51,24 +50,30 @@ class ExtractionWhole : public testing::PlatformTest {
   Written on_host(const Written& by_dos_name) {
     Written w;
     for (const auto& [name, bytes] : by_dos_name)
-      w[fs::path(names.file_path(at("parts").string() + "\\" + name, false)).filename().string()] = bytes;
+      w[fs::path(names.file_path(testing::dos_path(at("parts")) / name, false).str()).filename().string()] = bytes;
     return w;
   }
   Written extracted(const std::string& message) {
     testing::error_of([&] { files.close_all(); });  // what a failed message left open
-    open_part_reference(p);
     fs::remove_all(at("parts"));
     fs::create_directory(at("parts"));
     names.after_command();
     testing::write_bytes(at("m_000805.mes"), message);
     state.setting(Setting::PartsDir) = at("parts").string();
-    extract_message(state, p, at("m_000805.mes").string(), "QQ1AB");
+    std::vector<Collected> found;
+    extract_message(state, p, testing::dos_path(at("m_000805.mes")), "QQ1AB", found);
     Written w;
     for (auto& e : fs::directory_iterator(at("parts")))
       w[e.path().filename().string()] = testing::read_bytes(e.path());
     return w;
   }
 };
+
+// A literal's bytes, NULs included, without counting them by hand.
+template <size_t N>
+std::string with_nuls(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
 
 TEST_F(ExtractionWhole, AsAPlainReadingOfTheWholeMessage) {
   const size_t buffer = ByteSource::kBufferSize;
@@ -89,7 +94,7 @@ TEST_F(ExtractionWhole, AsAPlainReadingOfTheWholeMessage) {
       {"underscores that start no marker", "my_file go _ go__ g_o\r\n" + part + "\nbody"},
       {"marker starts that are no markers", "see go_home\r\nand go_text. without a name\r\n" + part + "\r\n"},
       {"line ends of every kind", "a\rb\n\r\n" + part + "\rx\n\ny\r\r\nz"},
-      {"NUL bytes inside the marker word", std::string("text\r\n go\0_7+. 001 of 001 NUL.TXT\r\nb\0ody\r\n", 45)},
+      {"NUL bytes inside the marker word", with_nuls("text\r\n go\0_7+. 001 of 001 NUL.TXT\r\nb\0ody\r\n")},
       {"a correction", filler(500, "\n") + cor + "\r\ncorrection body\r\n"},
       {"a part ending in a correction line", part + "\r\nbody\r\n" + cor},
       {"a part of one line", part},

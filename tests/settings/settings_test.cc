@@ -5,11 +5,12 @@
 #include "support/errors.h"
 #include "support/file_size_limit.h"
 #include "support/platform_fixture.h"
+#include "support/recording_io.h"
 
 namespace tarvo::testing {
 namespace {
 
-using Settings = std::array<std::string, 12>;
+using Settings = std::array<std::string, 13>;
 
 class SettingsTest : public PlatformTest {};
 
@@ -26,9 +27,11 @@ TEST_F(SettingsTest, PositionsCommentsAndBlanks) {
       {"no line end on the last line", "A\r\nB", {"A", "B"}},
       {"comments only", "# a\r\n# b\r\n", {}},
       {"empty file", "", {}},
-      {"twelve fill every position; a thirteenth is ignored",
-       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+      {"twelve leave setting 13 empty", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", ""}},
+      {"thirteen fill every position; a fourteenth is ignored",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,17 +88,39 @@ TEST_F(SettingsTest, ScanPointerSaveThatFailsLeavesTheOldFile) {
 TEST_F(SettingsTest, ThePartsReachTheDiskBeforeThePointerMoves) {
   state.setting(Setting::JobDir) = tmp.path().string();
   write_bytes(at("tarvo.ptr"), " 0 \r\n");
-  std::string pointer_when_flushed;
-  disk.on_flush = [&] { pointer_when_flushed = read_bytes(at("tarvo.ptr")); };
-  save_scan_pointer(state, p, 804);
-  files.close_all();
-  EXPECT_EQ(disk.flushes, 0) << "a scan that wrote no file flushes nothing";
-  state.part_count = 1;
+  fs::create_directory(at("parts"));
+  for (const char* part : {"parts\\one.p01", "parts\\one.p02"}) {
+    files.open(1, part, Mode::Output);
+    files.write_line(1, "part");
+    files.close(1);
+  }
+  io.calls.clear();
   save_scan_pointer(state, p, 805);
-  files.close_all();
-  EXPECT_EQ(disk.flushes, 1) << "one flush for all the files of the scan";
-  EXPECT_EQ(pointer_when_flushed, " 804 \r\n");
+  auto order = io.only({IoCall::Syncfs, IoCall::Rename});
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0], (IoRecord{IoCall::Syncfs, at("parts").string()}))
+      << "one sync of the file system the parts went to, before the pointer moves";
+  EXPECT_EQ(order[1].call, IoCall::Rename);
   EXPECT_EQ(read_bytes(at("tarvo.ptr")), " 805 \r\n");
+
+  io.calls.clear();
+  files.open(2, "tarvo.ref", Mode::Output);  // every scan's, empty when nothing came
+  files.close(2);
+  save_scan_pointer(state, p, 806);
+  EXPECT_EQ(io.count(IoCall::Syncfs), 0) << "a scan that wrote nothing syncs nothing";
+}
+
+TEST_F(SettingsTest, ALinkInPlaceOfThePointerIsRefusedAndNamed) {
+  state.setting(Setting::JobDir) = tmp.path().string();
+  write_bytes(at("elsewhere"), " 7 \r\n");
+  fs::create_symlink(at("elsewhere"), at("tarvo.ptr"));
+  EXPECT_EQ(error_of([&] { read_scan_pointer(state, p); }), 75);
+  EXPECT_EQ(state.current_item, "tarvo.ptr");
+  state.current_item.clear();
+  EXPECT_EQ(error_of([&] { save_scan_pointer(state, p, 805); }), 75);
+  EXPECT_EQ(state.current_item, "tarvo.ptr");
+  EXPECT_EQ(read_bytes(at("elsewhere")), " 7 \r\n") << "the file the link names is left alone";
+  EXPECT_TRUE(fs::is_symlink(at("tarvo.ptr")));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <regex>
+#include <thread>
+
+#include <signal.h>
 
 namespace tarvo::testing {
 
@@ -56,18 +59,61 @@ Environment BbsTree::environment(const Environment& extra) const {
   env["TARVO_PROGRAMS"] = programs_.string();
   env["PATH"] = programs_.string() + ":/usr/bin:/bin";
   env["TARVO_DRIVE_C"] = root().string();
-  env["STANDIN_LOG"] = log().string();
   env["HOME"] = root().string();
-  for (const auto& [k, v] : extra) env[k] = v;
+  for (const auto& [k, v] : extra) {
+    // The stand-ins run confined, as the job's programs do: they get only TARVO_
+    // variables, and read no file outside the parts and decoded-files directories.
+    if (k == "STANDIN_ERR_FILE")
+      env["TARVO_STANDIN_ERR_TEXT"] = fs::exists(v) ? read_bytes(v) : "";
+    else if (k.rfind("STANDIN_", 0) == 0)
+      env["TARVO_" + k] = v;
+    else
+      env[k] = v;
+  }
   return env;
 }
 
+namespace {
+
+std::string read_if_there(const fs::path& file) { return fs::exists(file) ? read_bytes(file) : ""; }
+
+}  // namespace
+
 BbsTree::Result BbsTree::run(const Environment& extra, const std::vector<std::string>& args) const {
-  std::vector<std::string> argv{TARVO_BINARY};
+  std::string before = read_if_there(program_log());
+  std::vector<std::string> argv = launcher;
+  argv.push_back(TARVO_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
-  Result r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(),
-                         errors_file());
+  Result r;
+  if (extra.count("STANDIN_KILL_JOB")) {
+    // The stand-in decoder says when it runs; the job is killed then, outside its reach.
+    ChildProcess child(argv, job(), environment(extra), console_input(), errors_file());
+    fs::path marker = decoded() / ".standin-kill-me";
+    auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    child.signal(SIGKILL);
+    r = child.wait(kRunTimeout);
+    fs::remove(marker);
+  } else {
+    r = run_program(argv, job(), environment(extra), kRunTimeout, console_input(), errors_file());
+  }
   r.errors = read_bytes(errors_file());
+  // The stand-ins' records of this run, from the programs' log into commands.log.
+  std::string after = read_if_there(program_log());
+  std::string added = after.rfind(before, 0) == 0 ? after.substr(before.size()) : after;
+  std::string records, input;
+  size_t at = 0;
+  while (at < added.size()) {
+    size_t end = added.find('\n', at);
+    std::string line = added.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? added.size() : end + 1;
+    if (line.rfind("7plus [", 0) == 0 || line.rfind("SCAN [", 0) == 0) records += line + "\n";
+    if (line.rfind("stdin [", 0) == 0) input += line.substr(7, line.size() - 8);
+  }
+  if (!records.empty()) append_bytes(log(), records);
+  if (auto stdin_file = extra.find("STANDIN_STDIN"); stdin_file != extra.end())
+    write_bytes(stdin_file->second, input);
   return r;
 }
 
@@ -100,7 +146,7 @@ std::string reports_in(const BbsTree& bbs) {
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "files.dat") names.push_back(e.path().filename());
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -33,7 +33,12 @@ class BbsTree {
   fs::path mail() const { return root() / "fbb" / "mail"; }
   fs::path dirmes() const { return root() / "fbb" / "system" / "dirmes.sys"; }
   fs::path import_file() const { return mail() / "mail.in"; }
+  // The calls of the stand-ins, one line each, taken from the programs' log after each run.
   fs::path log() const { return root() / "commands.log"; }
+  // The programs' console output, as the job keeps it.
+  fs::path program_log() const { return job() / "tarvo.prg"; }
+  // Runs start tarvo behind these words, e.g. prlimit with lower limits for it.
+  std::vector<std::string> launcher;
   // What the job finds on its standard input: keys a sysop typed at the console. The
   // programs it starts must never read them.
   fs::path console_input() const { return root() / "console-input.txt"; }
@@ -88,8 +93,7 @@ std::vector<std::string> import_messages(const std::string& bytes);
 // The postings in the import file before the job report at its end.
 std::string reports_in(const BbsTree& bbs);
 
-// The names in a directory of the tree in byte order, but the file list files.dat the job
-// makes for itself.
+// The names in a directory of the tree in byte order.
 std::vector<std::string> files_in(const fs::path& dir);
 // Every path below the tree's root with each file's bytes, in order: a run that should
 // change nothing must leave it the same. The paths for which left_out holds are not in it.

@@ -49,14 +49,8 @@ class FakeDiskSpace : public DiskSpace {
     if (failure != Error::None) fail(failure);
     return bytes;
   }
-  void flush() override {
-    ++flushes;
-    if (on_flush) on_flush();
-  }
   float bytes = 1e9f;
   Error failure = Error::None;
-  int flushes = 0;
-  std::function<void()> on_flush;  // what a test looks at when the disks are flushed
 };
 
 }  // namespace tarvo::testing

@@ -12,7 +12,9 @@ namespace tarvo::testing {
 class FakeCommandRunner : public CommandRunner {
  public:
   explicit FakeCommandRunner(const FileSystem& fs) : fs_(fs) {}
-  void run(const std::string& line) override { ran.push_back(line + " @ " + fs_.current_dir()); }
+  void run(const std::string& line, const Reach&) override {
+    ran.push_back(line + " @ " + fs_.current_dir().str());
+  }
   std::vector<std::string> ran;
 
  private:

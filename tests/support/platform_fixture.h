@@ -7,6 +7,7 @@
 #include "settings/run_state.h"
 #include "support/fake_host.h"
 #include "support/fake_runner.h"
+#include "support/recording_io.h"
 #include "support/temp_dir.h"
 #include "dos/platform.h"
 
@@ -18,13 +19,14 @@ class PlatformTest : public ::testing::Test {
 
   TempDir tmp;
   InDir in{tmp.path()};
-  FileSystem names;
+  RecordingFileIo io;
+  FileSystem names{io};
   Files files{names};
   Screen screen{Screen::Output::None};
   FakeCommandRunner runner{names};
   FakeClock clock;
   FakeDiskSpace disk;
-  Platform p{names, files, screen, runner, clock, disk};
+  Platform p{names, files, screen, runner, clock, disk, io};
   RunState state;
 };
 

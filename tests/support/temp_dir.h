@@ -4,9 +4,17 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/dos_path.h"
+#include "host/host_path.h"
+
 namespace tarvo::testing {
 
 namespace fs = std::filesystem;
+
+// A place of the test as the job takes it: a host path, or a DOS name (a full host path
+// with slashes is one).
+inline HostPath host_path(const fs::path& p) { return HostPath(p.string()); }
+inline DosPath dos_path(const fs::path& p) { return DosPath(p.string()); }
 
 class TempDir {
  public:

@@ -1,0 +1,61 @@
+// Least privilege on Linux: Landlock for the file system, a seccomp filter against network
+// sockets, no new privileges. The programs the job starts run inside it, and so does the
+// job once it knows its directories.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/handles.h"
+
+namespace tarvo {
+
+enum class Access {
+  Read,       // read files and list directories
+  Execute,    // read, and run what lies there
+  ReadWrite,  // read, write, create, rename and delete what lies beneath
+  WriteFile,  // write (and empty) this one existing file
+};
+
+struct Grant {
+  std::string path;  // host path; one that does not exist grants nothing
+  Access access;
+};
+
+// The Landlock ABI the running kernel offers: 0 when it has none or it is switched off.
+int landlock_abi();
+
+// Where the programs' libraries, their loader's cache and the time zone lie, read and run.
+std::vector<Grant> system_grants();
+
+// Where the virus scanner reads its database (TARVO_CLAMAV_DB, else /var/lib/clamav) and
+// its configuration (/etc/clamav).
+std::vector<std::string> virus_database_dirs();
+
+// A Landlock ruleset made before the fork, so the child has only system calls left to make.
+class Ruleset {
+ public:
+  // No ruleset (valid() false) when the kernel has no Landlock.
+  explicit Ruleset(const std::vector<Grant>& grants);
+  bool valid() const { return static_cast<bool>(fd_); }
+  int abi() const { return abi_; }
+  int fd() const { return fd_.get(); }
+
+ private:
+  UniqueFd fd_;
+  int abi_ = 0;
+};
+
+// In the child between fork and exec (only system calls, nothing that allocates): no new
+// privileges, no network sockets, the ruleset when it is valid, and read access to the
+// child's own /proc entry, which loaders and sanitizers read. False, with errno, when a
+// step failed; the caller must not exec then.
+bool enter_confinement(const Ruleset& ruleset) noexcept;
+
+// The same for the job itself; false when the kernel has no Landlock (the rest holds).
+bool confine_self(const std::vector<Grant>& grants);
+
+// One line for --check and the job log: which protection is in force for the programs.
+std::string protection_text();
+
+}  // namespace tarvo

@@ -1,0 +1,72 @@
+// The host's own file calls.
+#include "host/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/handles.h"
+
+namespace tarvo {
+
+int PosixFileIo::open(const HostPath& path, int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); }
+int PosixFileIo::close(int fd) { return ::close(fd); }
+ssize_t PosixFileIo::read(int fd, char* out, size_t size) { return ::read(fd, out, size); }
+ssize_t PosixFileIo::pread(int fd, char* out, size_t size, off_t at) { return ::pread(fd, out, size, at); }
+ssize_t PosixFileIo::write(int fd, const char* bytes, size_t size) { return ::write(fd, bytes, size); }
+ssize_t PosixFileIo::pwrite(int fd, const char* bytes, size_t size, off_t at) {
+  return ::pwrite(fd, bytes, size, at);
+}
+off_t PosixFileIo::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+int PosixFileIo::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int PosixFileIo::fsync(int fd) { return ::fsync(fd); }
+int PosixFileIo::syncfs(int fd) { return ::syncfs(fd); }
+int PosixFileIo::fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
+int PosixFileIo::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int PosixFileIo::stat(const HostPath& path, struct stat& st) { return ::stat(path.c_str(), &st); }
+int PosixFileIo::lstat(const HostPath& path, struct stat& st) { return ::lstat(path.c_str(), &st); }
+int PosixFileIo::access(const HostPath& path, int mode) { return ::access(path.c_str(), mode); }
+int PosixFileIo::rename(const HostPath& from, const HostPath& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+int PosixFileIo::unlink(const HostPath& path) { return ::unlink(path.c_str()); }
+int PosixFileIo::mkdir(const HostPath& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
+int PosixFileIo::chdir(const HostPath& path) { return ::chdir(path.c_str()); }
+
+int PosixFileIo::link_fd(int fd, const HostPath& to) {
+  std::string held = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+int PosixFileIo::read_dir(const HostPath& path, const EachEntry& each) {
+  DirHandle dir(::opendir(path.c_str()));
+  if (!dir) return -1;
+  int dir_fd = ::dirfd(dir.get());
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(dir.get());
+    if (!e) return errno == 0 ? 0 : -1;
+    std::string_view name = e->d_name;
+    if (name != "." && name != "..") each(name, dir_fd);
+  }
+}
+
+int PosixFileIo::fstatat(int dir_fd, const std::string& name, struct stat& st) {
+  return ::fstatat(dir_fd, name.c_str(), &st, 0);
+}
+int PosixFileIo::unlinkat(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0); }
+
+FileIo& host_file_io() {
+  static PosixFileIo io;
+  return io;
+}
+
+int IoFd::close_checked() {
+  if (fd_ < 0) return 0;
+  int r = io_->close(release());
+  return r == 0 || errno == EINTR ? 0 : errno;
+}
+
+}  // namespace tarvo

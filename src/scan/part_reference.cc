@@ -1,0 +1,190 @@
+// The part reference file: one quoted-field record a line, a kind letter first.
+//   "R","PICTURE","DL1XYZ"                                   a sender owed a report
+//   "F","PICTURE","3","01 03","1766620000","0",""            an incomplete file
+//   "S","PICTURE","DL1XYZ"                                   one of that file's senders
+#include "scan/part_reference.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "host/whole_file.h"
+#include "basic/text.h"
+
+namespace tarvo {
+
+namespace {
+
+// A double quote or a line end would split the record for its reader; neither belongs
+// in a call or a file name, so they are left out.
+std::string field_safe(const std::string& value) {
+  std::string out;
+  for (char c : value)
+    if (c != '"' && c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+std::string record(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& f : fields) line += (line.empty() ? "\"" : ",\"") + field_safe(f) + "\"";
+  return line + "\r\n";
+}
+
+std::vector<std::string> fields_of(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> fields;
+  if (line.size() < 2 || line.front() != '"' || line.back() != '"') return fields;
+  line = line.substr(1, line.size() - 2);
+  size_t from = 0;
+  for (;;) {
+    size_t at = line.find("\",\"", from);
+    fields.push_back(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return fields;
+    from = at + 3;
+  }
+}
+
+std::optional<int64_t> number_of(const std::string& text) {
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t at = text.find(' ', from);
+    if (at == std::string::npos) at = text.size();
+    if (at > from) words.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  return words;
+}
+
+void add_once(std::vector<std::string>& list, const std::string& value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+DosPath reference_path(const RunState& state) { return state.path(Setting::JobDir) / "tarvo.ref"; }
+
+}  // namespace
+
+bool same_name(const std::string& a, const std::string& b) { return text::upper(a) == text::upper(b); }
+
+std::string err_base_name(const std::string& err_name) { return err_name.substr(0, err_name.find('.')); }
+
+FileRecord* PartReference::file(const std::string& base) {
+  for (FileRecord& f : files)
+    if (same_name(f.base, base)) return &f;
+  return nullptr;
+}
+
+void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
+  for (const Collected& c : found) {
+    pending.push_back({c.base, c.sender});
+    FileRecord* f = file(c.base);
+    if (!f) {
+      if (c.part.empty()) continue;  // a correction for no file waiting here has nothing to add to
+      files.emplace_back();
+      f = &files.back();
+      f->base = c.base;
+    }
+    if (!c.part.empty()) add_once(f->parts, c.part);
+    if (c.total > 0) f->total = c.total;
+    add_once(f->senders, c.sender);
+    f->newest = std::max(f->newest, now);
+  }
+}
+
+std::optional<std::string> PartReference::pending_sender(const std::string& err_name) const {
+  std::string base = err_base_name(err_name);
+  for (const PendingSender& s : pending)
+    if (same_name(s.base, base)) return s.sender;
+  return std::nullopt;
+}
+
+std::optional<std::string> PartReference::sender_of_file(const std::string& base) const {
+  if (auto sender = pending_sender(base)) return sender;
+  for (const FileRecord& f : files)
+    if (same_name(f.base, base) && !f.senders.empty()) return f.senders.front();
+  return std::nullopt;
+}
+
+void PartReference::answered(const std::string& base) {
+  std::erase_if(pending, [&](const PendingSender& s) { return same_name(s.base, base); });
+}
+
+void PartReference::keep_only(const std::vector<std::string>& bases_with_parts) {
+  std::erase_if(files, [&](const FileRecord& f) {
+    return std::none_of(bases_with_parts.begin(), bases_with_parts.end(),
+                        [&](const std::string& b) { return same_name(b, f.base); });
+  });
+}
+
+std::string format_reference(const PartReference& ref) {
+  std::string text;
+  for (const PendingSender& s : ref.pending) text += record({"R", s.base, s.sender});
+  for (const FileRecord& f : ref.files) {
+    text += record({"F", f.base, std::to_string(f.total), joined(f.parts), std::to_string(f.newest),
+                    std::to_string(f.asked_at), f.asked_for});
+    for (const std::string& sender : f.senders) text += record({"S", f.base, sender});
+  }
+  return text;
+}
+
+PartReference parse_reference(const std::string& text) {
+  PartReference ref;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> f = fields_of(text.substr(from, end - from));
+    from = end + 1;
+    if (f.size() == 3 && f[0] == "R") {
+      ref.pending.push_back({f[1], f[2]});
+    } else if (f.size() == 7 && f[0] == "F") {
+      auto total = number_of(f[2]), newest = number_of(f[4]), asked = number_of(f[5]);
+      if (!total || !newest || !asked || ref.file(f[1])) continue;
+      ref.files.push_back({f[1], static_cast<int>(std::min<int64_t>(*total, 255)), words_of(f[3]), {},
+                           *newest, *asked, f[6]});
+    } else if (f.size() == 3 && f[0] == "S") {
+      if (FileRecord* file = ref.file(f[1])) add_once(file->senders, f[2]);
+    }
+  }
+  return ref;
+}
+
+PartReference load_part_reference(RunState& state, Platform& p) {
+  std::optional<std::string> text;
+  // a link there could hand the scan any file of the host, and take its writes
+  state.on_own_file("tarvo.ref", [&] { text = read_whole(p.io, p.fs.file_path(reference_path(state), false), LastLink::Refuse); });
+  return text ? parse_reference(*text) : PartReference{};
+}
+
+void save_part_reference(const RunState& state, Platform& p, const PartReference& ref) {
+  std::string text = format_reference(ref);
+  if (text.empty())
+    p.files.remove_if_present(reference_path(state));
+  else
+    p.files.save_whole(reference_path(state), text);
+}
+
+void forget_finished_files(const RunState& state, Platform& p, PartReference& ref) {
+  if (ref.files.empty()) return;
+  std::vector<std::string> bases;
+  p.fs.list_each(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& e) {
+    bases.push_back(e.name.substr(0, e.name.find('.')));
+  });
+  size_t before = ref.files.size();
+  ref.keep_only(bases);
+  if (ref.files.size() != before) save_part_reference(state, p, ref);
+}
+
+}  // namespace tarvo

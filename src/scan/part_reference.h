@@ -1,0 +1,79 @@
+// The part reference: what the scan found (parts, corrections, their senders) and what the
+// job knows of every file still incomplete in the parts directory, kept in setting 9 as
+// tarvo.ref so that a kill between the scan and the error reports loses no sender.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/run_state.h"
+#include "dos/platform.h"
+
+namespace tarvo {
+
+// One part or correction file the scan copied out of a message.
+struct Collected {
+  std::string base;    // the encoded file's base name, as its marker line gives it
+  std::string part;    // "01" .. "FF" as in the part file's extension; empty for a correction
+  int total = 0;       // parts the file has, as the marker line says; 0 when it says none
+  std::string sender;  // the call of the station that sent the message
+};
+
+// What section 4 hands to the sections after it.
+struct ScanFindings {
+  int32_t last_number = 0;  // of the last directory record read; 0 when there was none
+  std::vector<Collected> collected;
+};
+
+// A sender still owed an error report for a file it sent a part or correction of.
+struct PendingSender {
+  std::string base, sender;
+};
+
+// A file with parts in the parts directory that has not come out complete yet.
+struct FileRecord {
+  std::string base;
+  int total = 0;                     // 0 while no marker line said it
+  std::vector<std::string> parts;    // received, as "01" .. "FF", in order of arrival
+  std::vector<std::string> senders;  // each once, in order of arrival
+  int64_t newest = 0;                // when its newest part or correction arrived
+  int64_t asked_at = 0;              // when its lost parts were last asked for; 0 never
+  std::string asked_for;             // the missing parts that request named, "02 03"
+};
+
+struct PartReference {
+  std::vector<PendingSender> pending;  // in the order the scans collected them
+  std::vector<FileRecord> files;
+
+  // A run's findings after what earlier runs left: nothing is started afresh.
+  void merge(const std::vector<Collected>& found, int64_t now);
+  FileRecord* file(const std::string& base);
+  // The sender owed a report for this ERR file: the first pending one whose base name is
+  // the ERR file's base name, in any letter case.
+  std::optional<std::string> pending_sender(const std::string& err_name) const;
+  // Who sent the file of this base name: the first sender owed a report for it, else the
+  // first station that sent a part of it.
+  std::optional<std::string> sender_of_file(const std::string& base) const;
+  void answered(const std::string& base);  // its pending senders have had their report
+  // Keeps only the files that still have a part among these base names (decoded or
+  // purged files go).
+  void keep_only(const std::vector<std::string>& bases_with_parts);
+};
+
+// The base name of an ERR file's name (before its point).
+std::string err_base_name(const std::string& err_name);
+bool same_name(const std::string& a, const std::string& b);  // letter case not counting
+
+std::string format_reference(const PartReference& ref);
+// Lines it cannot read are passed over: what is left of the record still counts.
+PartReference parse_reference(const std::string& text);
+
+// setting 9 + "\tarvo.ref"; an empty reference leaves no file.
+PartReference load_part_reference(RunState& state, Platform& p);
+void save_part_reference(const RunState& state, Platform& p, const PartReference& ref);
+// Drops the files with no part left in setting 5, and saves what is left.
+void forget_finished_files(const RunState& state, Platform& p, PartReference& ref);
+
+}  // namespace tarvo

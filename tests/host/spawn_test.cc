@@ -1,0 +1,94 @@
+// A program started by the job: what it inherits, how far it reaches, and how a limit
+// stops it.
+#include "host/spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using testing::read_bytes;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Ran {
+  SpawnOutcome outcome;
+  std::string output;
+};
+
+Ran shell(const std::string& script, const std::vector<Grant>& grants, Limits limits = {}) {
+  SpawnRequest q;
+  q.program = "/bin/sh";
+  q.argv = {"sh", "-c", script};
+  q.env = clean_environment({"TARVO_MARK=kept"});
+  std::vector<Grant> all = system_grants();
+  all.insert(all.end(), grants.begin(), grants.end());
+  Ruleset ruleset(all);
+  q.ruleset = &ruleset;
+  q.limits = limits;
+  UniqueFd out = output_buffer();
+  q.output_fd = out.get();
+  Ran r;
+  r.outcome = spawn_and_wait(q);
+  r.output = output_tail(out.get(), 1 << 20);
+  return r;
+}
+
+TEST(Spawn, WhatTheProgramInherits) {
+  ::setenv("SECRET_OF_THE_JOB", "x", 1);
+  Ran r = shell("ls /proc/self/fd | tr '\\n' ' '; echo; env | sort | tr '\\n' ' '; echo; cat; echo end",
+                {{"/proc", Access::Read}});
+  ::unsetenv("SECRET_OF_THE_JOB");
+  EXPECT_EQ(r.outcome.stop, Stop::None);
+  EXPECT_EQ(r.outcome.status, 0);
+  // 0, 1, 2 and the one ls opens to list them
+  EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "0 1 2 3 ");
+  EXPECT_EQ(r.output.find("SECRET_OF_THE_JOB"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("TARVO_MARK=kept"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nend\n"), std::string::npos) << "stdin is empty: " << r.output;
+}
+
+TEST(Spawn, LimitsStopAProgramAndSayWhich) {
+  TempDir tmp;
+  struct Case {
+    const char* what;
+    std::string script;
+    Limits limits;
+    Stop stop;
+  };
+  const std::vector<Case> cases = {
+      {"cpu", "while :; do :; done", {1, 0, 0, 0}, Stop::CpuTime},
+      {"file", "exec head -c 300000 /dev/zero > " + (tmp.path() / "big").string(), {0, 100000, 0, 0},
+       Stop::FileSize},
+      {"ends by itself", "exit 3", {5, 100000, 0, 0}, Stop::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ran r = shell(c.script, {{tmp.path(), Access::ReadWrite}}, c.limits);
+    EXPECT_EQ(r.outcome.stop, c.stop);
+  }
+  EXPECT_LE(fs::file_size(tmp.path() / "big"), 100000u);
+}
+
+TEST(Spawn, LandlockKeepsAProgramToItsDirectories) {
+  if (landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "mine");
+  fs::create_directories(tmp.path() / "other");
+  testing::write_bytes(tmp.path() / "other" / "secret", "TOPSECRET");
+  Ran r = shell("cd " + tmp.path().string() +
+                    " && echo ok > mine/file && echo bad > other/file; cat other/secret; "
+                    "echo written > /dev/null && echo done",
+                {{(tmp.path() / "mine").string(), Access::ReadWrite}});
+  EXPECT_EQ(read_bytes(tmp.path() / "mine" / "file"), "ok\n");
+  EXPECT_FALSE(fs::exists(tmp.path() / "other" / "file"));
+  EXPECT_EQ(r.output.find("TOPSECRET"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("done"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "scan/part_reference.h"
+
+namespace tarvo {
+namespace {
+
+TEST(PartReference, MergedRunAfterRunNothingStartedAfresh) {
+  PartReference ref;
+  ref.pending = {{"OLD", "QQ9ZZ"}};  // left by a run killed before its error reports
+  ref.merge({{"PICTURE", "01", 3, "QQ1AB"}, {"PICTURE", "03", 3, "QQ2CD"}, {"NOTES", "", 0, "QQ3EF"}}, 100);
+  ref.merge({{"picture", "", 0, "QQ3EF"}, {"PICTURE", "01", 3, "QQ1AB"}}, 200);
+  ASSERT_EQ(ref.pending.size(), 6u);
+  EXPECT_EQ(ref.pending.front().base, "OLD");
+  ASSERT_EQ(ref.files.size(), 1u) << "a correction for no file waiting here makes no record";
+  const FileRecord& f = ref.files[0];
+  EXPECT_EQ(f.parts, (std::vector<std::string>{"01", "03"}));
+  EXPECT_EQ(f.senders, (std::vector<std::string>{"QQ1AB", "QQ2CD", "QQ3EF"}));
+  EXPECT_EQ(f.total, 3);
+  EXPECT_EQ(f.newest, 200);
+  ref.answered("Picture");
+  ASSERT_EQ(ref.pending.size(), 2u);
+  ref.keep_only({"OTHER"});
+  EXPECT_TRUE(ref.files.empty());
+}
+
+TEST(PartReference, ReadBackAsWrittenAndTornLinesPassedOver) {
+  PartReference ref;
+  ref.pending = {{"PICTURE", "QQ1AB"}, {"", ""}, {"A\"B", "Q\r\nQ"}};
+  ref.files = {{"PICTURE", 3, {"01", "03"}, {"QQ1AB", "QQ2CD"}, 1766620000, 1766623600, "02"},
+               {"NOTES", 0, {}, {}, 5, 0, ""}};
+  std::string text = format_reference(ref);
+  EXPECT_EQ(text.substr(0, text.find("\"F\"")),
+            "\"R\",\"PICTURE\",\"QQ1AB\"\r\n\"R\",\"\",\"\"\r\n\"R\",\"AB\",\"QQ\"\r\n")
+      << "a double quote or line end from the air never splits a record";
+  PartReference back = parse_reference(text);
+  EXPECT_EQ(format_reference(back), text);
+  ASSERT_EQ(back.files.size(), 2u);
+  EXPECT_EQ(back.files[0].senders, (std::vector<std::string>{"QQ1AB", "QQ2CD"}));
+  EXPECT_EQ(back.files[0].asked_for, "02");
+
+  std::string torn = "garbage\r\n\"F\",\"BAD\",\"x\",\"\",\"1\",\"0\",\"\"\r\n" + text +
+                     "\"S\",\"NOBODY\",\"QQ5XY\"\r\n\"R\",\"CUT";
+  EXPECT_EQ(format_reference(parse_reference(torn)), text);
+}
+
+TEST(PartReference, ErrFilesByTheirBaseName) {
+  PartReference ref;
+  ref.pending = {{"ICT", "QQ1AB"}, {"picture", "QQ2CD"}, {"PICTURE", "QQ3EF"}};
+  EXPECT_EQ(ref.pending_sender("PICTURE.ERR"), "QQ2CD");
+  EXPECT_EQ(ref.pending_sender("ICT.ERR"), "QQ1AB");
+  EXPECT_EQ(ref.pending_sender("PIC.ERR"), std::nullopt);
+  EXPECT_EQ(ref.pending_sender("EPICTURE.ERR"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvo
