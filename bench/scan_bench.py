@@ -101,8 +101,8 @@ class World:
         for f in ("tarvo/tarvo.log", "tarvo/tarvo.ref", "tarvo/scan.log", "fbb/mail/mail.in"):
             if os.path.exists(self.path(f)):
                 os.remove(self.path(f))
-        with open(self.path("tarvo/tarvo.ptr"), "w") as ptr:
-            ptr.write(f"{self.pointer}\n")
+        with open(self.path("tarvo/tarvo.ptr"), "wb") as ptr:
+            ptr.write(b" %d \r\n" % self.pointer)  # as the run before wrote it
         # On a BBS the waiting files were written long before the run: the job's one sync
         # must not pay for the world just written.
         os.sync()

@@ -20,7 +20,8 @@ int32_t purge_deadline(const std::string& date, double days_kept) {
   return deadline_of(day_number(date), days_kept);
 }
 
-void purge_old_parts(RunState& state, Platform& p) {
+std::vector<std::string> purge_old_parts(RunState& state, Platform& p) {
+  std::vector<std::string> kept;
   int32_t today = round_to_32(day_number(p.clock.date_text()));
   double days_kept = number_value(state.setting(Setting::DaysKept));
   // Judged as listed, each part looked at once and deleted where it stands: a parts
@@ -43,11 +44,14 @@ void purge_old_parts(RunState& state, Platform& p) {
       any = true;
     }
     age = today - round_to_32(last_day);
-    return deadline_of(last_day, days_kept) <= today;
+    bool old_enough = deadline_of(last_day, days_kept) <= today;
+    if (!old_enough) kept.push_back(part.name.substr(0, part.name.find('.')));
+    return old_enough;
   }, [&] {
     count_one(state.deleted_count);
     state.record.purged.push_back({state.current_item, age});
   });
+  return kept;
 }
 
 }  // namespace tarvo

@@ -125,9 +125,9 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  purge_old_parts(s, p);
+  std::vector<std::string> with_parts = purge_old_parts(s, p);
   p.files.close_all();
-  forget_finished_files(s, p, reference);  // decoded or purged: nothing is waited for
+  forget_finished_files(s, p, reference, with_parts);  // decoded or purged: nothing is waited for
 
   show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);

@@ -193,14 +193,11 @@ void save_part_reference(const RunState& state, Platform& p, const PartReference
     p.files.save_whole(reference_path(state), text);
 }
 
-void forget_finished_files(const RunState& state, Platform& p, PartReference& ref) {
+void forget_finished_files(const RunState& state, Platform& p, PartReference& ref,
+                           const std::vector<std::string>& bases_with_parts) {
   if (ref.files.empty()) return;
-  std::vector<std::string> bases;
-  p.fs.list_each(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& e) {
-    bases.push_back(e.name.substr(0, e.name.find('.')));
-  });
   size_t before = ref.files.size();
-  ref.keep_only(bases);
+  ref.keep_only(bases_with_parts);
   if (ref.files.size() != before) save_part_reference(state, p, ref);
 }
 
