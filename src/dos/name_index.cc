@@ -24,12 +24,31 @@ std::string_view NameIndex::at(uint32_t slot) const {
   return std::string_view(s, std::strlen(s));
 }
 
+namespace {
+
+// Eight letters a-z of a word to A-Z at once, every other byte as it is.
+uint64_t folded_word(uint64_t w) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kHigh = 0x8080808080808080ULL, kEach = 0x0101010101010101ULL;
+  uint64_t seven = w & kLow7;
+  uint64_t from_a = seven + kEach * (0x80 - 'a');     // high bit: at least 'a'
+  uint64_t past_z = seven + kEach * (0x80 - 'z' - 1); // high bit: past 'z'
+  uint64_t lower = from_a & ~past_z & ~w & kHigh;
+  return w - (lower >> 2);  // 0x80 >> 2 is the distance of a from A
+}
+
+}  // namespace
+
+// Eight characters a step: a directory of thousands of names hashes each of them again
+// each time its table grows.
 size_t NameIndex::home(std::string_view name, bool upper) const {
-  uint64_t h = 1469598103934665603ULL;
-  if (upper)  // an upper-case key folds to itself
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  else
-    for (char c : name) h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211ULL;
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ name.size();
+  for (size_t at = 0; at < name.size(); at += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, name.data() + at, std::min<size_t>(8, name.size() - at));
+    if (!upper) w = folded_word(w);  // an upper-case key folds to itself
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
   return static_cast<size_t>(h) & (slots_.size() - 1);
 }
 
