@@ -201,6 +201,10 @@ void FileSystem::removed(const HostPath& path) {
   if (it != cache_.end()) it->second.names.remove(path.name());
 }
 
+void FileSystem::drop_listings() {
+  std::unordered_map<std::string, Listing>().swap(cache_);
+}
+
 void FileSystem::after_command() {
   ++commands_;
   dirs_.clear();

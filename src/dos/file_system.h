@@ -77,6 +77,9 @@ class FileSystem {
   // A command may have changed any directory: each index is checked against its
   // directory before it is used again, and read again only when that changed.
   void after_command();
+  // The names read of every directory are let go (a message base's folders hold tens of
+  // thousands); what is looked up next is read again.
+  void drop_listings();
 
  private:
   struct Split {

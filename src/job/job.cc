@@ -100,7 +100,9 @@ void main_sequence(RunState& s, Platform& p) {
   PartReference reference = load_part_reference(s, p);
   ScanFindings found = scan_message_base(s, p, reference);
   p.files.close_all();
+  p.fs.drop_listings();  // the mail folders' names are of no more use
   reference.merge(found.collected, p.clock.now().seconds);
+  std::vector<Collected>().swap(found.collected);  // all of it is in the reference now
   // Saved before the pointer passes the messages: their senders outlive a kill from here on.
   save_part_reference(s, p, reference);
 
