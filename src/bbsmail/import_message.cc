@@ -19,7 +19,10 @@ std::string import_text(const Message& message) {
   return text + "/EX\r\n";
 }
 
-Posting post(RunState& state, Platform& p, const Message& message) {
+namespace {
+
+Posting post_message(RunState& state, Platform& p, const Message& message, bool once,
+                     const std::function<void()>& made) {
   std::string text = import_text(message);
   const std::string refused = "tarvo.out";
   std::optional<HostPath> outbox = outbox_path(state, p);
@@ -27,7 +30,7 @@ Posting post(RunState& state, Platform& p, const Message& message) {
   bool refusing = false;
   if (outbox) {
     try {
-      keep_in_outbox(state, p, *outbox, text);
+      keep_in_outbox(state, p, *outbox, text, once);
     } catch (const BasicError& e) {
       // The import file is the one place left; what waits in the outbox stays there.
       tell_standard_error("the outbox " + outbox->str() + " cannot be used (error " + std::to_string(e.number()) +
@@ -39,6 +42,7 @@ Posting post(RunState& state, Platform& p, const Message& message) {
   }
   if (!outbox) {
     append_to_import_file(state, p, text);
+    if (made) made();
     if (refusing) {
       // A link in place of the outbox could point anywhere: the message is posted all
       // the same, then the run ends with a notice naming it, which goes past the outbox too.
@@ -48,10 +52,29 @@ Posting post(RunState& state, Platform& p, const Message& message) {
     }
     return Posting::Delivered;
   }
+  if (made) {
+    try {
+      made();
+    } catch (const BasicError&) {
+      // Unrecorded, it would be made again by the next run: it must not go out now.
+      take_back_from_outbox(state, p, *outbox, text);
+      throw;
+    }
+  }
   if (state.posting_failure == Error::None && deliver_waiting(state, p, *outbox))
     return Posting::Delivered;
   ++state.kept_postings;
   return Posting::Kept;
+}
+
+}  // namespace
+
+Posting post(RunState& state, Platform& p, const Message& message) {
+  return post_message(state, p, message, false, {});
+}
+
+Posting post_once(RunState& state, Platform& p, const Message& message, const std::function<void()>& made) {
+  return post_message(state, p, message, true, made);
 }
 
 std::string posting_place(const RunState& state, Posting posting) {

@@ -1,6 +1,7 @@
 // Posting to the BBS: whole messages appended to the mail import file in the import form.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ enum class Posting { Delivered, Kept };
 // postings without trying again. Without an outbox (setting 9 names no directory) the
 // message goes straight into the import file, and a failure there is an error.
 Posting post(RunState& state, Platform& p, const Message& message);
+
+// As post, for a message whose making is recorded elsewhere (an error report and the
+// senders it answers): `made` runs once the message waits in the outbox and before it is
+// delivered, and the same message already waiting (a run killed before its record was
+// saved) is not kept a second time. A kill at any moment then posts it once.
+Posting post_once(RunState& state, Platform& p, const Message& message, const std::function<void()>& made);
 
 // Where a posting went, for the lines a failing run leaves for the sysop.
 std::string posting_place(const RunState& state, Posting posting);

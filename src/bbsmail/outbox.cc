@@ -1,6 +1,7 @@
 // The outbox and the delivery of its messages into the import file under the BBS's lock.
 #include "bbsmail/outbox.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -174,9 +175,19 @@ std::vector<std::string> waiting_messages(RunState& state, Platform& p, const Ho
   return contents.messages;
 }
 
-void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text) {
+void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text,
+                    bool once) {
   std::vector<std::string> messages = waiting_messages(state, p, outbox);
+  if (once && std::find(messages.begin(), messages.end(), text) != messages.end()) return;
   messages.push_back(text);
+  write_outbox(p.io, outbox, messages);
+}
+
+void take_back_from_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text) {
+  std::vector<std::string> messages = waiting_messages(state, p, outbox);
+  auto found = std::find(messages.rbegin(), messages.rend(), text);
+  if (found == messages.rend()) return;
+  messages.erase(std::next(found).base());
   write_outbox(p.io, outbox, messages);
 }
 

@@ -35,7 +35,11 @@ OutboxContents read_outbox(FileIo& io, const HostPath& outbox);
 // The waiting messages. Stray bytes are first set aside in TARVO.BAD beside the outbox,
 // told on standard error, and a notice to the sysop joins the waiting messages.
 std::vector<std::string> waiting_messages(RunState& state, Platform& p, const HostPath& outbox);
-void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text);
+// The message joins the waiting ones; with `once`, not when the same one waits already.
+void keep_in_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text,
+                    bool once = false);
+// The message leaves the outbox undelivered (the last one the same, if it waits).
+void take_back_from_outbox(RunState& state, Platform& p, const HostPath& outbox, const std::string& text);
 
 // Appends the waiting messages, oldest first, to the import file under mail.lck. A
 // message leaves the outbox in the same hold of the lock that appends it: when the outbox

@@ -2,6 +2,7 @@
 #include "decode/correction_requests.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,8 +43,10 @@ std::optional<std::vector<std::string>> error_report_lines(const RunState& state
   return lines;
 }
 
+// `answered` records the report as made; it runs before the report is delivered, so a
+// kill never leaves a delivered report unrecorded to be made again.
 bool post_error_report(RunState& state, Platform& p, const std::string& err_name,
-                       const std::string& sender) {
+                       const std::string& sender, const std::function<void()>& answered) {
   auto err_lines = error_report_lines(state, p, err_name);
   if (!err_lines) return false;  // deleted with the others, unanswered
   const std::string& bbs = state.setting(Setting::BbsCall);
@@ -54,7 +57,7 @@ bool post_error_report(RunState& state, Platform& p, const std::string& err_name
   report.body.push_back("");
   report.body.push_back("73's from " + bbs + "_BBS");
   count_one(state.error_report_count);
-  post(state, p, report);
+  post_once(state, p, report, answered);
   state.record.asked.push_back({err_name, sender});
   show(p.screen, Progress::ErrorReportSent, err_name + " to " + sender);
   return true;
@@ -73,10 +76,12 @@ void send_error_reports(RunState& state, Platform& p, PartReference& ref,
     std::optional<std::string> sender = ref.pending_sender(err_name);
     const FileRecord* file = ref.file(base);
     if (!sender && request != requests.end() && file && !file->senders.empty()) sender = file->senders.front();
-    if (!sender || !post_error_report(state, p, err_name, *sender)) continue;
-    ref.answered(base);
-    if (request != requests.end()) mark_asked(ref, *request, p.clock.now().seconds);
-    save_part_reference(state, p, ref);
+    if (!sender) continue;
+    post_error_report(state, p, err_name, *sender, [&] {
+      ref.answered(base);
+      if (request != requests.end()) mark_asked(ref, *request, p.clock.now().seconds);
+      save_part_reference(state, p, ref);
+    });
   }
   ref.pending.clear();  // every ERR file there was has been answered
   save_part_reference(state, p, ref);

@@ -349,8 +349,11 @@ void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each)
     if (s.parts.empty()) return;
     pattern = s.parts.back();
     dir = walk_dirs(s, s.parts.size() - 1, false);
-  } catch (const BasicError&) {
-    return;  // a missing directory lists nothing, as find-first reports no entry
+  } catch (const BasicError& e) {
+    // A missing directory lists nothing, as find-first reports no entry; a disk that
+    // cannot be read is no empty directory.
+    if (e.error() != Error::PathNotFound && e.error() != Error::FileNotFound) throw;
+    return;
   }
   auto add = [&](const std::string& n, int dir_fd) {
     HostPath host = dir / n;

@@ -9,6 +9,7 @@
 #include "basic/error.h"
 #include "host/host_error.h"
 #include "host/host_io.h"
+#include "host/standard_error.h"
 
 namespace tarvo {
 
@@ -62,17 +63,38 @@ IoFd create_exclusively(FileIo& io, const HostPath& temporary) {
   return IoFd(io, fd);
 }
 
+// The directory is opened before the file is changed, so that failing to open it changes
+// nothing. Once the rename or unlink is done every reader sees the change: a directory
+// sync that fails then puts only its surviving a power loss at risk. Failing the
+// replacement would make the caller act as if it had not happened (post a message the
+// outbox no longer holds, take back an append the outbox has let go), so the sysop is
+// told instead.
+IoFd open_directory(FileIo& io, const HostPath& dir) {
+  IoFd fd(io, io.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) fail_host(errno, Error::PathNotFound);
+  return fd;
+}
+
+void sync_changed(FileIo& io, IoFd& dir, const HostPath& path) {
+  int failure = io.fsync(dir.get()) == 0 ? 0 : errno;
+  if (failure == 0) failure = dir.close_checked();
+  if (failure != 0)
+    tell_standard_error("the directory of " + path.str() + " could not be synced (error " +
+                        std::to_string(static_cast<int>(error_for_host(failure))) + ", " +
+                        error_text(error_for_host(failure)) + "): the file is changed, but a power loss may undo it");
+}
+
 }  // namespace
 
 void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
   refuse_all_but_a_plain_file(io, path);
-  HostPath dir = path.dir();
+  IoFd dir = open_directory(io, path.dir());
   if (contents.empty()) {
     if (io.unlink(path) != 0) {
       if (errno == ENOENT) return;
       fail_host(errno);
     }
-    sync_directory(io, dir);
+    sync_changed(io, dir, path);
     return;
   }
   HostPath temporary(path.str() + ".new");
@@ -86,7 +108,7 @@ void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) 
     io.unlink(temporary);
     fail_host(failure);
   }
-  sync_directory(io, dir);
+  sync_changed(io, dir, path);
 }
 
 }  // namespace tarvo

@@ -7,45 +7,18 @@
 #include <random>
 
 #include "support/bbs_tree.h"
+#include "support/station.h"
 
 namespace tarvo::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string posted(const std::string& from, const std::string& subject, const std::string& text) {
-  return "From: " + from + " @ QQ0BBS.#TEST.EU\r\nTo:   7PLUS @ EU\r\nSubj: " + subject +
-         "\r\n\r\nHello all.\r\n\r\n" + crlf(text) + "\r\n73 de " + from + "\r\n";
-}
-
-// The ERR file's lines as the sender receives them in the error report.
-std::string err_lines_of(const std::string& report) {
-  std::string from = "QQ0BBS @ QQ0BBS\r\n\r\n", to = "\r\n73's from QQ0BBS_BBS\r\n";
-  size_t at = report.find(from);
-  if (at == std::string::npos) return "";
-  at += from.size();
-  return report.substr(at, report.find(to, at) - at);
-}
-
 // Every part and correction file in the parts directory dated back, as if it came so long ago.
 void age_parts(const BbsTree& bbs, std::chrono::minutes age) {
   for (const auto& e : fs::directory_iterator(bbs.parts()))
     fs::last_write_time(e.path(), fs::file_time_type::clock::now() - age);
 }
-
-class Station {
- public:
-  fs::path dir() const { return dir_.path(); }
-  int sevenplus(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{TARVO_CODEC};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, dir(), sanitizer_settings(), std::chrono::seconds(30)).status;
-  }
-  std::string read(const std::string& name) const { return read_bytes(dir() / name); }
-
- private:
-  TempDir dir_;
-};
 
 TEST(LostPart, AskedForAfterTheWaitingTimeOnceAndTheFileCompletes) {
   Station station;

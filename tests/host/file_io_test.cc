@@ -66,7 +66,10 @@ TEST_F(FileIoTest, EveryFailureOfTheDurableWriterHasItsNumber) {
       {IoCall::Open, EMFILE, 1, 67, false}, {IoCall::Write, ENOSPC, 1, 61, false},
       {IoCall::Write, EIO, 1, 57, false},   {IoCall::Fsync, EIO, 1, 57, false},
       {IoCall::Close, EDQUOT, 1, 61, false}, {IoCall::Rename, EBUSY, 1, 75, false},
-      {IoCall::Lstat, EIO, 1, 57, false},   {IoCall::Fsync, EIO, 2, 57, true},
+      {IoCall::Lstat, EIO, 1, 57, false},
+      // The directory's sync after the rename: the file is replaced for every reader, so
+      // no failure makes the caller act as if it were not (told on standard error).
+      {IoCall::Fsync, EIO, 2, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << static_cast<int>(c.call) << " " << c.error << " #" << c.nth);

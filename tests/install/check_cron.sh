@@ -9,23 +9,14 @@ build=$1
 source=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+. "$source/tests/install/linfbb_job.sh"
 prefix=$root/usr/local
 cmake --install "$build" --prefix "$prefix" > /dev/null
 [ -x "$prefix/libexec/tarvo/7plus" ] && [ -x "$prefix/libexec/tarvo/SCAN" ] ||
   { echo "the job's programs are not installed in libexec/tarvo"; exit 1; }
 
 # The BBS's files where LinFBB keeps them, and the job as the README sets it up.
-data=$root/var/lib/ax25/fbb
-job=$root/var/lib/tarvo
-mkdir -p "$data" "$job/parts" "$job/decoded" "$job/x/fbb"
-cp "$source/examples/sample-bbs/fbb/system/dirmes.sys" "$data/dirmes.sys"
-cp -R "$source/examples/sample-bbs/fbb/mail" "$data/mail"
-find "$data" -name .keep -delete
-ln -s "$data" "$job/x/fbb/system"
-ln -s "$data/mail" "$job/x/fbb/mail"
-sed -e "s|/var/lib/tarvo|$job|g" -e "s|/var/lib/ax25/fbb|$data|g" \
-  "$prefix/share/doc/tarvo/tarvo.cfg.linfbb" > "$job/tarvo.cfg"
-echo 0 > "$job/tarvo.ptr"
+lay_out_linfbb_job "$prefix/share/doc/tarvo"
 
 check_run() {
   what=$1

@@ -9,6 +9,7 @@ source=$2
 command -v dpkg-deb > /dev/null 2>&1 || { echo "no dpkg-deb: skipped"; exit 77; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+. "$source/tests/install/linfbb_job.sh"
 (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/out" > "$root/cpack.txt" 2>&1) ||
   { cat "$root/cpack.txt"; exit 1; }
 deb=$(ls "$root"/out/tarvo_*.deb)
@@ -30,17 +31,7 @@ grep -qx 'ExecStart=/usr/bin/tarvo --exit-status' "$tree/lib/systemd/system/tarv
 "$tree/usr/bin/tarvo" --version | grep -q '^tarvo '
 
 # A run of the packaged tarvo: it finds its own 7plus and SCAN in the unpacked libexec/tarvo.
-data=$root/var/lib/ax25/fbb
-job=$root/var/lib/tarvo
-mkdir -p "$data" "$job/parts" "$job/decoded" "$job/x/fbb"
-cp "$source/examples/sample-bbs/fbb/system/dirmes.sys" "$data/dirmes.sys"
-cp -R "$source/examples/sample-bbs/fbb/mail" "$data/mail"
-find "$data" -name .keep -delete
-ln -s "$data" "$job/x/fbb/system"
-ln -s "$data/mail" "$job/x/fbb/mail"
-sed -e "s|/var/lib/tarvo|$job|g" -e "s|/var/lib/ax25/fbb|$data|g" \
-  "$tree/usr/share/doc/tarvo/tarvo.cfg.linfbb" > "$job/tarvo.cfg"
-echo 0 > "$job/tarvo.ptr"
+lay_out_linfbb_job "$tree/usr/share/doc/tarvo"
 (cd "$job" && env -i PATH=/usr/bin:/bin TARVO_DRIVE_X="$job/x" "$tree/usr/bin/tarvo" > "$root/run.txt" 2>&1) ||
   { echo "the packaged tarvo failed"; cat "$root/run.txt"; exit 1; }
 grep -q "All done. 73's..." "$root/run.txt" || { echo "the run did not end well"; cat "$root/run.txt"; exit 1; }
