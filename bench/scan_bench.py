@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Times the job on synthetic LinFBB message bases, side by side with plain reads.
 
-Every world is built at its base size and at twice that size (the ratio of the two
-times shows whether the job stays linear). Each timed run of the job must complete:
+Every world is built at its base size, at twice and at four times that size (the ratio
+of each time to the one before shows whether the job stays linear). Each timed run of the job must complete:
 its job log written, its scan pointer moved to the last record. Job runs alternate
 with `cat` of the same message files, with a one-process read of them (open, read,
 close in this process: the read floor) and with a one-process read that also writes every
 part once and syncs once (the read-write-sync floor; `cp` of the file for the long line),
-so that a busy machine slows them all alike; the resets stay out of every timing; the minimum and
-the median of each are printed with their ratios. The job's own peak memory comes from
+so that a busy machine slows them all alike; the purge alternates with `find -mtime +N
+-delete` of the same parts (the purge floor) and the run with nothing new with /bin/true and
+the scanner stand-in, each started alone (the idle floor: starting the scanner is what such a
+run must do); the resets stay out of every timing; the minimum and the median of each are
+printed with their ratios. The job's own peak memory comes from
 its resource usage, taken by the small launcher bench/run_measured.cc (a child started
 straight from Python would show Python's memory).
 
@@ -20,13 +23,13 @@ Worlds:
              that does nothing; nothing new to scan
   purge      4,000 old parts for the purge; nothing new to scan
   idle       30,000 directory records, nothing new to scan
-  long-line  one 100 MB message of one line, a part marker at its start
+  long-line  one message of one line, 100 MB at the base size, a part marker at its start
 
 The decoder and scanner are stand-ins on the world's PATH: the scanner writes a clean
 report, so every run completes.
 
 Run by hand from the source tree after building:
-  python3 bench/scan_bench.py [build/tarvo] [--runs N] [--worlds distinct,idle,...]
+  python3 bench/scan_bench.py [build/tarvo] [--runs N] [--worlds distinct,idle,...] [--scales 1,2,4]
 """
 import argparse
 import os
@@ -63,6 +66,9 @@ class World:
 
     def __init__(self, name, root, records, pointer, last, days=9999):
         self.name, self.root, self.pointer, self.last = name, root, pointer, last
+        self.days = days
+        self.purges = False  # whether the parts waiting are old enough to go
+        self.idle = False    # nothing new: the run reads the pointer's tail and starts the scanner
         self.message_files = []
         self.part_messages = []  # those holding a part: the floor writes each once
         self.restore_parts = lambda: None
@@ -95,8 +101,8 @@ class World:
         for f in ("tarvo/tarvo.log", "tarvo/tarvo.ref", "tarvo/scan.log", "fbb/mail/mail.in"):
             if os.path.exists(self.path(f)):
                 os.remove(self.path(f))
-        with open(self.path("tarvo/tarvo.ptr"), "w") as ptr:
-            ptr.write(f"{self.pointer}\n")
+        with open(self.path("tarvo/tarvo.ptr"), "wb") as ptr:
+            ptr.write(b" %d \r\n" % self.pointer)  # as the run before wrote it
         # On a BBS the waiting files were written long before the run: the job's one sync
         # must not pay for the world just written.
         os.sync()
@@ -137,6 +143,7 @@ def waiting_parts_world(name, root, count, extension, days, age):
     """Part files already in the parts directory, a few records with nothing new."""
     records = b"".join(record(n) for n in range(1, 11))
     world = World(name, root, records, 10, 10, days=days)
+    world.purges = age > days * DAY
     parts = world.path("tarvo/parts")
 
     def restore():
@@ -154,12 +161,14 @@ def waiting_parts_world(name, root, count, extension, days, age):
 def idle_world(name, root, scale):
     count = 30000 * scale
     records = b"".join(record(n) for n in range(1, count + 1))
-    return World(name, root, records, count, count)
+    world = World(name, root, records, count, count)
+    world.idle = True
+    return world
 
 
-def long_line_world(name, root):
+def long_line_world(name, root, scale=1):
     world = World(name, root, record(1), 0, 1)
-    line = b" go_7+. 002 of 002 BIG.TXT  0001000 0069 000 (7PLUS v2.2) " + b"M" * (100 * 1000 * 1000)
+    line = b" go_7+. 002 of 002 BIG.TXT  0001000 0069 000 (7PLUS v2.2) " + b"M" * (100 * 1000 * 1000 * scale)
     world.message(1, line)
     world.part_messages.append(world.message_files[-1])
     return world
@@ -168,6 +177,20 @@ def long_line_world(name, root):
 class Runner:
     def __init__(self, tarvo, launcher):
         self.tarvo, self.launcher = tarvo, launcher
+
+    def alone(self, world, argv):
+        """The wall time of one program started from the launcher, as the job is."""
+        report = world.path("usage.txt")
+        subprocess.run([self.launcher, report] + argv, cwd=world.path("tarvo"), stdout=subprocess.DEVNULL,
+                       env={"PATH": "/usr/bin:/bin", "LANG": "C"}, check=True)
+        with open(report) as r:
+            return float(r.read().split()[0])
+
+    def idle_floor(self, world):
+        """/bin/true and the scanner stand-in, each started alone, as the job starts it."""
+        scan = [world.path("bin/SCAN"), world.path("tarvo/decoded") + "/*.*", "/NOMEM", "/NOPAUSE",
+                "/REPORT", world.path("floor.log")]
+        return self.alone(world, ["/bin/true"]) + self.alone(world, scan)
 
     def job(self, world):
         world.reset()
@@ -228,6 +251,15 @@ def time_read_write_sync(files, parts, scratch):
     return time.monotonic() - start
 
 
+def time_find_delete(world):
+    """The purge floor: find deletes the parts older than the days kept, parts put back untimed."""
+    world.reset()
+    start = time.monotonic()
+    subprocess.run(["find", world.path("tarvo/parts"), "-maxdepth", "1", "-type", "f", "-mtime",
+                    f"+{world.days}", "-delete"], check=True)
+    return time.monotonic() - start
+
+
 def time_cp(files, scratch):
     start = time.monotonic()
     subprocess.run(["cp"] + files + [scratch], check=True)
@@ -239,12 +271,16 @@ def summary(times):
 
 
 def measure(runner, world, runs):
-    job, cat, read, rws, cp, peak = [], [], [], [], [], 0.0
+    job, cat, read, rws, cp, find, idle, peak = [], [], [], [], [], [], [], 0.0
     scratch = world.path("floor")
     for _ in range(runs):
         seconds, memory = runner.job(world)
         job.append(seconds)
         peak = max(peak, memory)
+        if world.purges:
+            find.append(time_find_delete(world))
+        if world.idle:
+            idle.append(runner.idle_floor(world))
         if world.message_files:
             cat.append(time_cat(world.message_files))
             read.append(time_read(world.message_files))
@@ -257,7 +293,8 @@ def measure(runner, world, runs):
     shutil.rmtree(scratch, ignore_errors=True)
     return {"job": summary(job), "cat": summary(cat) if cat else None,
             "read": summary(read) if read else None, "rws": summary(rws) if rws else None,
-            "cp": summary(cp) if cp else None, "peak": peak}
+            "cp": summary(cp) if cp else None, "find": summary(find) if find else None,
+            "idle": summary(idle) if idle else None, "peak": peak}
 
 
 def show(name, m):
@@ -275,6 +312,13 @@ def show(name, m):
     if m.get("cp"):
         pmin, pmed = m["cp"]
         line += f" | cp min {pmin * 1000:7.1f} job/cp {jmin / pmin:4.2f} (median {jmed / pmed:4.2f})"
+    if m.get("find"):
+        fmin, fmed = m["find"]
+        line += f" | find -delete min {fmin * 1000:7.1f} job/find {jmin / fmin:4.2f} (median {jmed / fmed:4.2f})"
+    if m.get("idle"):
+        imin, imed = m["idle"]
+        line += (f" | true+scanner min {imin * 1000:6.1f} job beyond it {(jmin - imin) * 1000:5.1f} ms"
+                 f" (median {(jmed - imed) * 1000:5.1f})")
     line += f" | peak {m['peak']:5.2f} MiB"
     print(line, flush=True)
 
@@ -292,6 +336,7 @@ WORLDS = {
     "decode": lambda root, s: waiting_parts_world("decode", root, 2000 * s, "p01", 9999, 0),
     "purge": lambda root, s: waiting_parts_world("purge", root, 4000 * s, "p02", 30, 60 * DAY),
     "idle": lambda root, s: idle_world("idle", root, s),
+    "long-line": lambda root, s: long_line_world("long-line", root, s),
 }
 
 
@@ -299,24 +344,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("tarvo", nargs="?", default=os.path.join(HERE, "..", "build", "tarvo"))
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--worlds", default=",".join(list(WORLDS) + ["long-line"]))
+    parser.add_argument("--worlds", default=",".join(WORLDS))
+    parser.add_argument("--scales", default="1,2,4")
     args = parser.parse_args()
-    chosen = args.worlds.split(",")
+    scales = [int(s) for s in args.scales.split(",")]
     with tempfile.TemporaryDirectory() as tools:
         runner = Runner(os.path.abspath(args.tarvo), build_launcher(tools))
-        for name in chosen:
-            if name == "long-line":
-                continue
+        for name in args.worlds.split(","):
+            # The long line's files are large: fewer runs, as many as three.
+            runs = min(args.runs, 3) if name == "long-line" else args.runs
             times = {}
-            for scale in (1, 2):
+            for scale in scales:
                 with tempfile.TemporaryDirectory() as root:
-                    m = measure(runner, WORLDS[name](root, scale), args.runs)
+                    m = measure(runner, WORLDS[name](root, scale), runs)
                     show(f"{name} x{scale}", m)
                     times[scale] = m["job"][0]
-            print(f"{name:<22} twice the size: {times[2] / times[1]:4.2f} times the time (min)", flush=True)
-        if "long-line" in chosen:
-            with tempfile.TemporaryDirectory() as root:
-                show("long-line 100 MB", measure(runner, long_line_world("long-line", root), min(args.runs, 3)))
+            for smaller, larger in zip(scales, scales[1:]):
+                print(f"{name:<22} x{smaller} to x{larger}: {times[larger] / times[smaller]:4.2f} times the time (min)",
+                      flush=True)
 
 
 if __name__ == "__main__":

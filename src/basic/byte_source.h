@@ -26,7 +26,19 @@ class ByteSource {
   // The bytes buffered from the reading position on (up to any end-of-file mark);
   // empty only at the end of the data.
   std::string_view buffered();
+  // The bytes buffered from the reading position on, never reading more: what a view
+  // taken from buffered() still holds.
+  std::string_view held() const {
+    return buffer_ ? std::string_view(buffer_.get() + at_, limit_ - at_) : std::string_view();
+  }
   void skip(size_t count) { at_ += count; }
+
+  // A run reads thousands of files one after the other: a buffer of buffer_size() bytes
+  // a source is done with serves the next one.
+  void lend(std::unique_ptr<char[]> buffer) {
+    if (!buffer_) buffer_ = std::move(buffer);
+  }
+  std::unique_ptr<char[]> give_back() { return std::move(buffer_); }
 
   uint64_t offset() const { return base_ + at_; }  // of the reading position in the data
   size_t buffer_size() const { return size_; }

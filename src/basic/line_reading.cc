@@ -1,6 +1,7 @@
 // Line reading of text files as the BBS, the decoder and Linux editors write them.
 #include "basic/line_reading.h"
 
+#include <bit>
 #include <cstring>
 
 #include "basic/error.h"
@@ -50,6 +51,46 @@ size_t LinePieces::line_stop(std::string_view chunk) {
   if (const void* nul = std::memchr(chunk.data(), '\0', stop))
     stop = static_cast<size_t>(static_cast<const char*>(nul) - chunk.data());
   return stop == chunk.size() ? std::string_view::npos : stop;
+}
+
+namespace {
+
+bool stops_line(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// Where the first CR, LF or NUL byte stands; the size when there is none. A line of text
+// holds none before its end: sixteen bytes are looked at a time, the three searches in one.
+size_t first_stop(std::string_view text) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  const char* s = text.data();
+  size_t i = 0;
+  for (; i + sizeof(Block) <= text.size(); i += sizeof(Block)) {
+    Block b;
+    std::memcpy(&b, s + i, sizeof b);
+    auto hit = (b == '\r') | (b == '\n') | (b == 0);
+    uint64_t half[2];
+    std::memcpy(half, &hit, sizeof half);
+    if ((half[0] | half[1]) == 0) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<size_t>(half[0] != 0 ? std::countr_zero(half[0]) : 64 + std::countr_zero(half[1])) / 8;
+    break;
+  }
+  for (; i < text.size(); ++i)
+    if (stops_line(s[i])) return i;
+  return text.size();
+}
+
+}  // namespace
+
+bool LinePieces::plain_line(std::string_view& text, bool& cr_lf) {
+  if (state_ != State::Between) return false;
+  std::string_view chunk = in_.held();
+  size_t stop = first_stop(chunk);
+  if (stop >= chunk.size() || chunk[stop] == '\0') return false;
+  cr_lf = chunk[stop] == '\r';
+  if (cr_lf && (stop + 1 >= chunk.size() || chunk[stop + 1] != '\n')) return false;
+  text = chunk.substr(0, stop);
+  in_.skip(stop + (cr_lf ? 2 : 1));
+  return true;
 }
 
 bool LinePieces::next(std::string_view& piece) {

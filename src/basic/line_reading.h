@@ -22,6 +22,13 @@ class LinePieces {
   // consumed then). A piece stays valid until the next call.
   bool next(std::string_view& piece);
   uint64_t line_start() const { return line_start_; }  // offset of the line in the data
+  uint64_t offset() const { return in_.offset(); }      // of the reading position
+  // Between lines: the next line when it is buffered whole with its line end (CR LF or a
+  // lone LF) and holds no CR, LF or NUL byte before that end, which is most lines of
+  // text: its text, and whether it ends in CR LF. The line and its end are taken; for any
+  // other line nothing is, and false comes back. Never reads: the text stays valid until
+  // the source reads again.
+  bool plain_line(std::string_view& text, bool& cr_lf);
   // Back to an offset read before, such as a line's start.
   void rewind(uint64_t offset);
 

@@ -1,42 +1,57 @@
 // 8.3 name rules and find-first pattern matching.
 #include "dos/dos_name.h"
 
-#include <cstring>
+#include <array>
+#include <string_view>
 
 #include "basic/error.h"
-#include "basic/text.h"
 
 namespace tarvo::dos {
 
 namespace {
 
 // A blank is no refused character: it stays part of the name, on the host too.
-bool refused_char(unsigned char c) {
-  return c < 0x20 || std::strchr("\"+,:;<=>[]|*?/\\", c) != nullptr;
-}
+constexpr std::array<bool, 256> kRefused = [] {
+  std::array<bool, 256> refused{};
+  for (int c = 0; c < 0x20; ++c) refused[static_cast<size_t>(c)] = true;
+  for (unsigned char c : std::string_view("\"+,:;<=>[]|*?/\\")) refused[c] = true;
+  return refused;
+}();
 
-bool all_allowed(const std::string& s) {
+bool all_allowed(std::string_view s) {
   for (unsigned char c : s)
-    if (refused_char(c)) return false;
+    if (kRefused[c]) return false;
   return true;
 }
 
+std::string_view without_trailing_blanks(std::string_view s) {
+  auto at = s.find_last_not_of(' ');
+  return at == std::string_view::npos ? std::string_view() : s.substr(0, at + 1);
+}
+
 // Name part and extension padded to 8 and 3, as a find-first record holds them.
-std::string padded(const std::string& name_part, const std::string& ext, bool pattern) {
-  auto field = [pattern](const std::string& part, size_t width) {
-    std::string out;
-    for (char c : part) {
-      if (out.size() >= width) break;
+using Fields = std::array<char, 11>;
+
+Fields padded(std::string_view name, bool pattern) {
+  Fields out;
+  out.fill(' ');
+  auto point = name.find('.');
+  std::string_view parts[2] = {name.substr(0, point),
+                               point == std::string_view::npos ? std::string_view() : name.substr(point + 1)};
+  size_t at = 0;
+  for (int f = 0; f < 2; ++f) {
+    size_t width = f == 0 ? 8 : 3, used = 0;
+    for (char c : parts[f]) {
+      if (used >= width) break;
       if (pattern && c == '*') {
-        out.append(width - out.size(), '?');
+        while (used < width) out[at + used++] = '?';
         break;
       }
-      out += c;
+      out[at + used++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    out.append(width - out.size(), ' ');
-    return out;
-  };
-  return text::upper(field(name_part, 8) + field(ext, 3));
+    at += width;
+  }
+  return out;
 }
 
 }  // namespace
@@ -46,50 +61,48 @@ bool has_wildcard(const std::string& name) {
 }
 
 std::string checked_name(const std::string& given) {
-  std::string name = given;
+  std::string_view name = given;
   auto point = name.find('.');
-  if (point != std::string::npos && point > 8) fail(Error::BadFileName);  // the point after the eighth is a second one
-  if (point != std::string::npos && point + 1 == name.size()) {
-    name.pop_back();  // "NAME." is NAME without an extension
-    point = std::string::npos;
+  if (point != std::string_view::npos && point > 8) fail(Error::BadFileName);  // the point after the eighth is a second one
+  if (point != std::string_view::npos && point + 1 == name.size()) {
+    name.remove_suffix(1);  // "NAME." is NAME without an extension
+    point = std::string_view::npos;
   }
-  std::string base = name.substr(0, point);
-  std::string ext = point == std::string::npos ? "" : name.substr(point + 1);
-  if (point == std::string::npos && base.size() > 8) {
+  std::string_view base = name.substr(0, point);
+  std::string_view ext = point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
+  if (point == std::string_view::npos && base.size() > 8) {
     ext = base.substr(8);
-    base.resize(8);
+    base = base.substr(0, 8);
   }
-  if (ext.size() > 3) ext.resize(3);
+  if (ext.size() > 3) ext = ext.substr(0, 3);
   // Blanks that end the name or the extension are no part of it, as on DOS: AB .P01 is
   // AB.P01, which every later step (the listing, the decoder, the purge) names alike.
-  base = text::trim_trailing(base);
-  ext = text::trim_trailing(ext);
+  base = without_trailing_blanks(base);
+  ext = without_trailing_blanks(ext);
   // a base longer than 8 is cut or refused above
-  if (base.empty() || ext.find('.') != std::string::npos) fail(Error::BadFileName);
+  if (base.empty() || ext.find('.') != std::string_view::npos) fail(Error::BadFileName);
   if (!all_allowed(base) || !all_allowed(ext)) fail(Error::BadFileName);
-  return ext.empty() ? base : base + "." + ext;
+  std::string checked(base);
+  if (!ext.empty()) {
+    checked += '.';
+    checked += ext;
+  }
+  return checked;
 }
 
 bool visible_name(const std::string& host_name) {
-  auto point = host_name.find('.');
-  std::string base = host_name.substr(0, point);
+  std::string_view name = host_name;
+  auto point = name.find('.');
+  std::string_view base = name.substr(0, point);
   if (base.empty() || base.size() > 8 || !all_allowed(base) || base.back() == ' ') return false;
-  if (point == std::string::npos) return true;
-  std::string ext = host_name.substr(point + 1);
-  return !ext.empty() && ext.size() <= 3 && all_allowed(ext) && ext.find('.') == std::string::npos &&
+  if (point == std::string_view::npos) return true;
+  std::string_view ext = name.substr(point + 1);
+  return !ext.empty() && ext.size() <= 3 && all_allowed(ext) && ext.find('.') == std::string_view::npos &&
          ext.back() != ' ';
 }
 
 bool matches(const std::string& pattern, const std::string& name) {
-  auto split = [](const std::string& s, std::string& base, std::string& ext) {
-    auto point = s.find('.');
-    base = s.substr(0, point);
-    ext = point == std::string::npos ? "" : s.substr(point + 1);
-  };
-  std::string pb, pe, nb, ne;
-  split(pattern, pb, pe);
-  split(name, nb, ne);
-  std::string p = padded(pb, pe, true), n = padded(nb, ne, false);
+  Fields p = padded(pattern, true), n = padded(name, false);
   for (size_t i = 0; i < p.size(); ++i)
     if (p[i] != '?' && p[i] != n[i]) return false;
   return true;

@@ -190,9 +190,14 @@ void FileSystem::removed(const HostPath& path) {
   if (it != cache_.end()) it->second.names.remove(path.name());
 }
 
+void FileSystem::drop_listings() {
+  std::unordered_map<std::string, Listing>().swap(cache_);
+}
+
 void FileSystem::after_command() {
   ++commands_;
   dirs_.clear();
+  dos_dirs_.clear();
 }
 
 // Resolves the first count components as directories that must exist (76 otherwise);
@@ -233,12 +238,36 @@ HostPath FileSystem::walk_dirs(const Split& s, size_t count, bool lenient) {
 
 HostPath FileSystem::file_path(const DosPath& dos, bool must_exist) {
   if (dos.empty()) fail(Error::BadFileNameOrNumber);
-  Split s = split(dos);
-  if (s.parts.empty()) fail(Error::BadFileName);
-  std::string name = dos::checked_name(s.parts.back());
-  HostPath dir = walk_dirs(s, s.parts.size() - 1, false);
-  auto found = find_entry(dir, name, true, must_exist);
-  return dir / (found ? *found : text::lower(name));
+  // A run opens thousands of files in a dozen directories: the directory text, up to the
+  // name, is resolved once.
+  const std::string& text = dos.text();
+  size_t cut = text.size();
+  while (cut > 0 && text[cut - 1] != '\\' && text[cut - 1] != '/') --cut;
+  cut = cut == 0 ? std::string::npos : cut - 1;
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+  size_t name_at = cut == std::string::npos ? 0 : cut + 1;
+  std::string_view dir_text = std::string_view(text).substr(0, name_at);
+  HostPath resolved;
+  const HostPath* dir = &resolved;
+  std::string name;
+  if (name_at < text.size()) {
+    if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
+      name = dos::checked_name(text.substr(name_at));
+      dir = &known->second;  // the entries stay as long as this call
+    } else {
+      Split s = split(DosPath(std::string(dir_text)));
+      name = dos::checked_name(text.substr(name_at));
+      resolved = walk_dirs(s, s.parts.size(), false);
+      dos_dirs_.emplace(dir_text, resolved);
+    }
+  } else {
+    Split s = split(dos);
+    if (s.parts.empty()) fail(Error::BadFileName);
+    name = dos::checked_name(s.parts.back());
+    resolved = walk_dirs(s, s.parts.size() - 1, false);
+  }
+  auto found = find_entry(*dir, name, true, must_exist);
+  return *dir / (found ? *found : text::lower(name));
 }
 
 HostPath FileSystem::parent_dir(const DosPath& dos) {
@@ -270,7 +299,9 @@ void FileSystem::within(const DosPath& dos_dir, const std::function<void()>& act
     current_drive_ = into;
   }
   cwd_ = dir;
+  dos_dirs_.clear();  // a text without its drive or root starts from the current directory
   auto back = [&] {
+    dos_dirs_.clear();
     cwd_ = cwd;
     current_drive_ = drive;
     drive_cwd_ = drive_cwd;

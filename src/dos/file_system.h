@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,9 @@ class FileSystem {
   // A command may have changed any directory: each index is checked against its
   // directory before it is used again, and read again only when that changed.
   void after_command();
+  // The names read of every directory are let go (a message base's folders hold tens of
+  // thousands); what is looked up next is read again.
+  void drop_listings();
 
  private:
   struct Split {
@@ -109,6 +113,13 @@ class FileSystem {
   HostPath cwd_;
   std::unordered_map<std::string, Listing> cache_;     // by the directory's host path
   std::unordered_map<std::string, HostPath> dirs_;  // directory + NUL + component
+  // The host directory of each DOS directory text resolved in full, for the files named
+  // in it; as long-lived as dirs_, and as the current directories the text may start from.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, HostPath, TextHash, std::equal_to<>> dos_dirs_;
   uint64_t commands_ = 0;
 };
 

@@ -58,15 +58,18 @@ Files::Channel& Files::get(int channel) {
 }
 
 bool Files::open_on(const HostPath& host, const FileId& id) const {
-  for (const auto& c : channels_)
+  for (int i = 1; i <= highest_; ++i) {
+    const auto& c = channels_[static_cast<size_t>(i)];
     if (c && (c->host == host || (id.known && c->id == id))) return true;
+  }
   return false;
 }
 
 // One stat of the named file tells it from every open one, known by its identity.
 bool Files::open_on(const HostPath& host) const {
   bool any = false;
-  for (const auto& c : channels_) {
+  for (int i = 1; i <= highest_; ++i) {
+    const auto& c = channels_[static_cast<size_t>(i)];
     if (c && c->host == host) return true;
     any = any || c;
   }
@@ -94,13 +97,14 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   if (channel < 1 || channel > 255) fail(Error::BadFileNameOrNumber);
   if (channels_[channel]) fail(Error::FileAlreadyOpen);
   if (name.empty()) fail(Error::BadFileNameOrNumber);
-  HostPath host = fs_.file_path(name, mode == Mode::Input);
+  HostPath resolved = fs_.file_path(name, mode == Mode::Input);
   bool writing = mode == Mode::Output || mode == Mode::Append;
-  if (writing && open_on(host, FileId{})) fail(Error::FileAlreadyOpen);
+  if (writing && open_on(resolved, FileId{})) fail(Error::FileAlreadyOpen);
 
   auto c = std::make_unique<Channel>();
   c->mode = mode;
-  c->host = host;
+  c->host = std::move(resolved);
+  const HostPath& host = c->host;
   c->record_length = record_length;
   struct stat st {};
   switch (mode) {
@@ -131,18 +135,13 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   if (mode == Mode::Input) {
     // A read that stops short at the length the open found is the end of the file: no
     // read more to hear so (files the job reads are written before it reads them).
-    struct Reading {
-      FileIo& io;
-      int fd;
-      uint64_t at = 0, length = 0;
-      bool ended = false;
-    };
-    auto r = std::make_shared<Reading>(Reading{io_, c->fd.get(), 0, static_cast<uint64_t>(st.st_size)});
+    Channel::Reading* r = &c->reading;  // the channel holds it as long as its source
+    *r = {&io_, c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
     c->in = std::make_unique<ByteSource>(
         [r](char* out, size_t size) -> size_t {
           if (r->ended) return 0;
           for (;;) {
-            ssize_t n = r->io.read(r->fd, out, size);
+            ssize_t n = r->io->read(r->fd, out, size);
             if (n >= 0) {
               r->at += static_cast<uint64_t>(n);
               r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
@@ -152,20 +151,22 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
           }
         },
         [r](uint64_t offset) {
-          if (r->io.lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+          if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
           r->at = offset;
           r->ended = false;
         });
+    c->in->lend(std::move(spare_buffer_));
   }
   channels_[channel] = std::move(c);
+  highest_ = std::max(highest_, channel);
 }
 
-void Files::flush(Channel& c) {
+void Files::write_out(Channel& c, std::string_view bytes) {
   // A file system is synced before the pointer moves only when bytes went to it.
-  if (!c.pending.empty()) written_.try_emplace(c.id.device, c.host.dir());
+  if (!bytes.empty()) written_.try_emplace(c.id.device, c.host.dir());
   size_t done = 0;
-  while (done < c.pending.size()) {
-    ssize_t n = io_.write(c.fd.get(), c.pending.data() + done, c.pending.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = io_.write(c.fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -175,12 +176,17 @@ void Files::flush(Channel& c) {
     done += static_cast<size_t>(n);
     c.written += n;
   }
+}
+
+void Files::flush(Channel& c) {
+  write_out(c, c.pending);
   c.pending.clear();
 }
 
 void Files::close(int channel) {
   Channel& c = get(channel);
   std::unique_ptr<Channel> held = std::move(channels_[channel]);
+  if (c.in && !spare_buffer_) spare_buffer_ = c.in->give_back();
   Error failure = Error::None;
   try {
     if (c.mode != Mode::Input) flush(c);
@@ -212,10 +218,15 @@ void Files::close_all() {
 void Files::write(int channel, std::string_view text) {
   Channel& c = get(channel);
   if (c.mode == Mode::Input) fail(Error::BadFileMode);
-  c.pending.append(text);
-  if (c.pending.size() >= kOutputBlock) {
+  // A block's worth goes out from where it stands, never copied first.
+  bool direct = c.pending.empty() && text.size() >= kOutputBlock;
+  if (!direct) c.pending.append(text);
+  if (direct || c.pending.size() >= kOutputBlock) {
     try {
-      flush(c);
+      if (direct)
+        write_out(c, text);
+      else
+        flush(c);
     } catch (const BasicError&) {
       std::unique_ptr<Channel> gone = std::move(channels_[channel]);
       if (gone->mode == Mode::Output) cut_to_written(io_, gone->fd.get(), gone->written, gone->stale);

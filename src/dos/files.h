@@ -86,6 +86,14 @@ class Files {
     std::string pending;
     int64_t written = 0;
     int64_t stale = 0;  // length of the earlier file an output channel overwrites
+    // Where the reading of an input channel stands: a read that stops short at the length
+    // the open found is the end of the file.
+    struct Reading {
+      FileIo* io = nullptr;
+      int fd = -1;
+      uint64_t at = 0, length = 0;
+      bool ended = false;
+    } reading;
     std::unique_ptr<ByteSource> in;
     int record_length = 128;
     std::unique_ptr<char[]> block;  // whole records from block_at on
@@ -100,11 +108,14 @@ class Files {
   bool open_on(const HostPath& host) const;
   std::vector<DirEntry> matching(const DosPath& pattern);
   void remove_entries(const std::vector<DirEntry>& matching);
+  void write_out(Channel& c, std::string_view bytes);
   void flush(Channel& c);
   FileSystem& fs_;
   FileIo& io_;
   std::map<uint64_t, HostPath> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
+  std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
+  int highest_ = 0;                       // no channel above it was ever opened
 };
 
 }  // namespace tarvo

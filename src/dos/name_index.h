@@ -25,7 +25,7 @@ class NameIndex {
  private:
   static constexpr uint32_t kEmpty = 0, kGone = 1;  // other slots hold offset + 2
   std::string_view at(uint32_t slot) const;
-  size_t home(std::string_view key) const;
+  size_t home(std::string_view name, bool upper = false) const;
   void grow();
   std::string names_;  // each name ended by a NUL byte
   std::vector<uint32_t> slots_;

@@ -4,14 +4,32 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
 namespace tarvo {
 
+namespace {
+
+// As printf's %0*d: zeros after any sign, up to width characters in all.
+void append_padded(std::string& out, int value, size_t width) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+  size_t length = digits.size() + (value < 0 ? 1 : 0);
+  if (value < 0) out += '-';
+  if (length < width) out.append(width - length, '0');
+  out += digits;
+}
+
+}  // namespace
+
 std::string date_form(int year, int month, int day) {
-  char out[32];
-  std::snprintf(out, sizeof out, "%02d-%02d-%04d", month, day, year);
+  std::string out;
+  append_padded(out, month, 2);
+  out += '-';
+  append_padded(out, day, 2);
+  out += '-';
+  append_padded(out, year, 4);
   return out;
 }
 

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "basic/error.h"
 #include "basic/text.h"
 
@@ -41,41 +44,75 @@ void Screen::next_row() {
   for (int r = 0; r + 1 < kRows; ++r) cells_[r] = cells_[r + 1];
   cells_[kRows - 1].assign(kColumns, ' ');
   if (lowest_written_ > 1) --lowest_written_;
-  std::map<int, int> moved;
-  for (auto [row, end] : touched_)
-    if (row > 1) moved[row - 1] = end;
-  touched_ = moved;
+  for (int r = 1; r < kRows; ++r) touched_[r] = touched_[r + 1];
+  touched_[kRows] = 0;
   if (output_ == Output::Terminal) std::fputs("\x1b[25;1H\n", stream_);
 }
 
-void Screen::put(char c) {
-  if (column_ > kColumns) next_row();
-  cells_[row_ - 1][column_ - 1] = c;
-  touched_[row_] = column_;
-  if (row_ > lowest_written_) lowest_written_ = row_;
-  ++column_;
+namespace {
+
+bool holds_controls(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
 }
 
-void Screen::print(const std::string& given, bool line_end) {
-  std::string text = text::visible(given);
-  touched_.clear();
-  if (!text.empty() && column_ != 1 && column_ + static_cast<int>(text.size()) - 1 > kColumns)
-    next_row();
-  for (char c : text) put(c);
-  std::map<int, int> rows = touched_;
+}  // namespace
+
+void Screen::print(std::string_view given, bool line_end) { print_padded(given, 0, line_end); }
+
+void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
+  if (holds_controls(given)) {
+    std::string shown = text::visible(std::string(given));
+    shown.append(static_cast<size_t>(blanks), ' ');
+    print_padded(shown, 0, line_end);
+    return;
+  }
+  touched_.fill(0);
+  int size = static_cast<int>(given.size()) + blanks;
+  if (size > 0 && column_ != 1 && column_ + size - 1 > kColumns) next_row();
+  put(given, 0);
+  put({}, static_cast<size_t>(blanks));
+  Reached rows = touched_;
   if (line_end) next_row();
   show(rows);
 }
 
+// The text, or as many blanks as count when there is no text, from the cursor on.
+void Screen::put(std::string_view text, size_t count) {
+  size_t left = text.empty() ? count : text.size();
+  while (left > 0) {
+    if (column_ > kColumns) next_row();
+    size_t room = static_cast<size_t>(kColumns - column_ + 1), n = std::min(room, left);
+    char* cell = cells_[static_cast<size_t>(row_ - 1)].data() + (column_ - 1);
+    if (text.empty())
+      std::memset(cell, ' ', n);
+    else
+      std::memcpy(cell, text.data() + (text.size() - left), n);
+    column_ += static_cast<int>(n);
+    touched_[static_cast<size_t>(row_)] = column_ - 1;
+    if (row_ > lowest_written_) lowest_written_ = row_;
+    left -= n;
+  }
+}
+
 // Off a terminal a line shows a row only as far as the write reached: what an earlier,
 // longer text left beyond it is not part of what the job just said.
-void Screen::show(const std::map<int, int>& rows) {
+void Screen::show(const Reached& rows) {
   if (output_ == Output::None) return;
-  for (auto [r, end] : rows) {
-    if (output_ == Output::Terminal)
-      std::fprintf(stream_, "\x1b[%d;1H%s\x1b[K", r, row(r).c_str());
-    else
-      std::fprintf(stream_, "%s\n", row(r, end).c_str());
+  for (int r = 1; r <= kRows; ++r) {
+    if (rows[r] == 0) continue;
+    if (output_ == Output::Terminal) {
+      std::fprintf(stream_, "\x1b[%d;1H", r);
+      std::string_view line = shown(r, kColumns);
+      std::fwrite(line.data(), 1, line.size(), stream_);
+      std::fputs("\x1b[K", stream_);
+    } else {
+      // One line a message: the stream is this thread's alone.
+      std::string_view line = shown(r, rows[r]);
+      ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
+      ::fputc_unlocked('\n', stream_);
+    }
   }
   // Off a terminal the lines go out in blocks: before each command and at the end.
   if (output_ == Output::Terminal) std::fflush(stream_);
@@ -91,10 +128,12 @@ void Screen::finish() {
   flush();
 }
 
-std::string Screen::row(int number, int last_column) const {
-  std::string r = cells_[number - 1].substr(0, static_cast<size_t>(last_column));
+std::string_view Screen::shown(int number, int last_column) const {
+  std::string_view r = std::string_view(cells_[number - 1]).substr(0, static_cast<size_t>(last_column));
   auto last = r.find_last_not_of(' ');
-  return last == std::string::npos ? "" : r.substr(0, last + 1);
+  return last == std::string_view::npos ? std::string_view() : r.substr(0, last + 1);
 }
+
+std::string Screen::row(int number, int last_column) const { return std::string(shown(number, last_column)); }
 
 }  // namespace tarvo

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <string_view>
 
 namespace tarvo {
 
@@ -18,7 +18,9 @@ class Screen {
 
   void clear();
   void locate(int row, int column);  // error 5 outside the screen
-  void print(const std::string& text, bool line_end = true);
+  void print(std::string_view text, bool line_end = true);
+  // The text and then blanks, as one text.
+  void print_padded(std::string_view text, int blanks, bool line_end = true);
   void flush();   // what was shown goes out now
   void finish();  // leaves a terminal's cursor below the last written row; flushes
 
@@ -29,17 +31,19 @@ class Screen {
   Output output() const { return output_; }
 
  private:
-  void put(char c);
   void next_row();
-  // Rows by number, each with the last column the latest write reached there.
-  void show(const std::map<int, int>& rows);
+  void put(std::string_view text, size_t count);
+  // By row number, the last column the latest write reached there; 0 for a row it left alone.
+  using Reached = std::array<int, kRows + 1>;
+  void show(const Reached& rows);
+  std::string_view shown(int number, int last_column) const;
 
   Output output_;
   std::FILE* stream_;
   std::array<std::string, kRows> cells_;
   int row_ = 1, column_ = 1;
   int lowest_written_ = 0;
-  std::map<int, int> touched_;
+  Reached touched_{};
 };
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/run_state.h"
 #include "dos/platform.h"
@@ -11,7 +12,8 @@ namespace tarvo {
 
 // Day number of the date plus the days a part stays, rounded half to even.
 int32_t purge_deadline(const std::string& date, double days_kept);
-// Lists and deletes in the parts directory (setting 5), wherever the job stands.
-void purge_old_parts(RunState& state, Platform& p);
+// Lists and deletes in the parts directory (setting 5), wherever the job stands; gives the
+// base names of the parts it kept, as listed, for the part reference.
+std::vector<std::string> purge_old_parts(RunState& state, Platform& p);
 
 }  // namespace tarvo

@@ -83,7 +83,9 @@ void main_sequence(RunState& s, Platform& p) {
   PartReference reference = load_part_reference(s, p);
   ScanFindings found = scan_message_base(s, p, reference);
   p.files.close_all();
+  p.fs.drop_listings();  // the mail folders' names are of no more use
   reference.merge(found.collected, p.clock.now().seconds);
+  std::vector<Collected>().swap(found.collected);  // all of it is in the reference now
   // Saved before the pointer passes the messages: their senders outlive a kill from here on.
   save_part_reference(s, p, reference);
 
@@ -105,9 +107,9 @@ void main_sequence(RunState& s, Platform& p) {
 
   s.section = 8;  // housekeeping and the job results
   show(p.screen, Progress::Purge);
-  purge_old_parts(s, p);
+  std::vector<std::string> with_parts = purge_old_parts(s, p);
   p.files.close_all();
-  forget_finished_files(s, p, reference);  // decoded or purged: nothing is waited for
+  forget_finished_files(s, p, reference, with_parts);  // decoded or purged: nothing is waited for
 
   show(p.screen, Progress::VirusCheck);
   check_for_viruses(s, p);

@@ -77,6 +77,26 @@ MarkerLine marker_of_line(LinePieces& lines) {
   return marker;
 }
 
+// The same, up to where the line is known to be a part with its name: a long line is
+// then copied in the same reading. whole: whether the line was read to its end.
+MarkerLine marker_of_line_start(LinePieces& lines, bool& whole) {
+  MarkerLine marker;
+  std::string_view piece;
+  whole = false;
+  while (!marker.part_settled()) {
+    if (!lines.next(piece)) {
+      whole = true;
+      break;
+    }
+    marker.feed(piece);
+  }
+  return marker;
+}
+
+bool holds_marker_start(std::string_view text) {
+  return std::memchr(text.data(), '_', text.size()) && text.find(kMarkerStart) != std::string_view::npos;
+}
+
 // The line starting at an offset read before, read again for the marker tests.
 MarkerLine marker_at(LinePieces& lines, uint64_t start) {
   lines.rewind(start);
@@ -84,20 +104,54 @@ MarkerLine marker_at(LinePieces& lines, uint64_t start) {
 }
 
 // Copies from the line at start to the end of the message and tells where its last line
-// begins, for the correction test after a part; a line is never held whole.
-uint64_t copy_to_end(Platform& p, LinePieces& lines, uint64_t start, bool& last_may_mark) {
+// begins, for the correction test after a part; a line is never held whole. Lines already
+// ending in CR LF go out as they stand, as many at a time as the buffer holds. first: the
+// marker of the line at start when it was not read to its end, fed the rest of it here.
+uint64_t copy_to_end(Platform& p, LinePieces& lines, uint64_t start, bool& last_may_mark,
+                     MarkerLine* first = nullptr) {
   lines.rewind(start);
   uint64_t last = start;
-  while (lines.start()) {
+  for (;;) {
+    std::string_view run, text, last_text;
+    bool cr_lf = false, any = false;
+    uint64_t at = lines.offset();
+    while (lines.plain_line(text, cr_lf)) {
+      if (first && at == start) {
+        if (first->length() < text.size()) first->feed(text.substr(static_cast<size_t>(first->length())));
+        first = nullptr;
+      }
+      last = at;
+      last_text = text;
+      any = true;
+      if (cr_lf && (run.empty() || run.data() + run.size() == text.data())) {
+        run = std::string_view(run.empty() ? text.data() : run.data(), run.size() + text.size() + 2);
+      } else {
+        if (!run.empty()) p.files.write(kCopyChannel, run);
+        run = {};
+        p.files.write(kCopyChannel, text);
+        p.files.write(kCopyChannel, "\r\n");
+      }
+      at = lines.offset();
+    }
+    if (!run.empty()) p.files.write(kCopyChannel, run);
+    if (any) last_may_mark = holds_marker_start(last_text);
+    if (!lines.start()) break;
     last = lines.line_start();
     MarkerStartWatch watch;
     std::string_view piece;
+    uint64_t fed = 0;  // of the line at start, for its marker
     while (lines.next(piece)) {
       p.files.write(kCopyChannel, piece);
-      watch.feed(piece);
+      if (!first) watch.feed(piece);  // the line at start has its marker read in full
+      if (first && last == start) {
+        if (first->length() < fed + piece.size())
+          first->feed(piece.substr(first->length() > fed ? static_cast<size_t>(first->length() - fed) : 0));
+        fed += piece.size();
+      }
     }
     p.files.write(kCopyChannel, "\r\n");
     last_may_mark = watch.found();
+    first = nullptr;
   }
   return last;
 }
@@ -124,7 +178,15 @@ void MarkerLine::find_word(std::string_view piece, std::string_view word, uint64
   if (auto i = piece.find(word); i != std::string_view::npos) at = length_ + i;
 }
 
+bool MarkerLine::part_settled() const {
+  if (part_at_ == kNone || !blanks_done_ || head_.size() < kHead) return false;
+  int64_t count = base_count();
+  return count < 0 || path_at_ != kNone || length_ >= blanks_ + 18 + static_cast<uint64_t>(count);
+}
+
 void MarkerLine::feed(std::string_view piece) {
+  // Past the head, a point or a path character can change nothing the name is made of.
+  const bool head_done = head_.size() == kHead;
   if (!blanks_done_) {
     size_t b = piece.find_first_not_of(' ');
     blanks_ += b == std::string_view::npos ? piece.size() : b;
@@ -137,12 +199,13 @@ void MarkerLine::feed(std::string_view piece) {
   find_word(piece, "go_7+.", part_at_);
   find_word(piece, "go_text.", text_at_);
   find_word(piece, ".COR", cor_at_);
-  if (point_at_ == kNone) {
+  if (point_at_ == kNone && !head_done) {
     size_t from = length_ >= 9 ? 0 : static_cast<size_t>(9 - length_);
     if (from < piece.size())
       if (auto i = piece.find('.', from); i != std::string_view::npos) point_at_ = length_ + i;
   }
-  if (blanks_done_ && path_at_ == kNone) {
+  if (blanks_done_ && path_at_ == kNone &&
+      !(head_done && (base_count() < 0 || length_ >= blanks_ + 18 + static_cast<uint64_t>(base_count())))) {
     uint64_t base_start = blanks_ + 18;
     size_t from = base_start > length_ ? static_cast<size_t>(base_start - length_) : 0;
     if (from < piece.size())
@@ -245,7 +308,8 @@ void extract_message(RunState& state, Platform& p, const DosPath& message_path,
     lines.rewind(in.offset());  // within the buffer: nothing is read again
     if (!lines.start()) break;
     uint64_t start = lines.line_start();
-    MarkerLine line = marker_of_line(lines);
+    bool whole = true;
+    MarkerLine line = marker_of_line_start(lines, whole);
     if (line.is_part()) {
       // The name as the part file has it: without the blanks that end it.
       std::string base = text::trim_trailing(line.base_name()), number = line.part_number();
@@ -256,7 +320,7 @@ void extract_message(RunState& state, Platform& p, const DosPath& message_path,
       count_one(state.part_count);
       p.files.open_no_link(kCopyChannel, part_file, Mode::Output);
       bool last_may_mark = false;
-      uint64_t last = copy_to_end(p, lines, start, last_may_mark);
+      uint64_t last = copy_to_end(p, lines, start, last_may_mark, whole ? nullptr : &line);
       p.files.close(kCopyChannel);
       found.push_back({base, number, line.part_total(), sender});
       // The correction test is made on the message's last line; a message of one line

@@ -19,6 +19,10 @@ class MarkerLine {
 
   bool is_part() const { return part_at_ != kNone; }
   bool is_correction() const { return text_at_ != kNone && text_at_ >= 1 && cor_at_ != kNone; }
+  // A part line whose name fields, number and path test no further character can change:
+  // its copy may begin before the rest of the line is read.
+  bool part_settled() const;
+  uint64_t length() const { return length_; }  // of what was fed
   // From the name field (columns 20 to 31); error 5 for a point between columns 10 and
   // 19. A base name of more than eight characters comes back as its first nine: no open
   // takes a name that long, and the copy fails as it would.

@@ -21,16 +21,24 @@ bool plausible_kind(int kind) {
   return kind == 0 || kind == 'A' || kind == 'B' || kind == 'E' || kind == 'P' || kind == 'T';
 }
 
-DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
-  DirRecord r;
-  r.kind = bytes[0];
+namespace {
+
+int32_t record_number(std::string_view bytes, const RecordLayout& layout) {
   uint64_t raw = 0;
   for (int i = layout.number_width - 1; i >= 0; --i)
     raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
-  r.number = static_cast<int32_t>(number);
+  return static_cast<int32_t>(number);
+}
+
+}  // namespace
+
+DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
+  DirRecord r;
+  r.kind = bytes[0];
+  r.number = record_number(bytes, layout);
   std::string_view field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
   auto nul = field.find('\0');
   r.sender = nul == std::string_view::npos ? "" : std::string(field.substr(0, nul));
@@ -38,8 +46,11 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
 }
 
 std::string message_file_name(int32_t number) {
-  std::string digits = text::trim_leading(number_text(number));
-  return text::left("M_000000", 8 - static_cast<int>(digits.size())) + digits + ".MES";
+  std::string digits = std::to_string(number);
+  std::string name = text::left("M_000000", 8 - static_cast<int>(digits.size()));
+  name += digits;
+  name += ".MES";
+  return name;
 }
 
 namespace {
@@ -86,7 +97,7 @@ int64_t first_new_record(const RunState& state, Platform& p, int64_t count, cons
     int64_t low = std::max<int64_t>(1, high - kStep + 1);
     p.files.record(kMainChannel, low);  // the block from low on holds the whole step
     for (int64_t position = high; position >= low; --position) {
-      int32_t number = decode_record(p.files.record(kMainChannel, position), layout).number;
+      int32_t number = record_number(p.files.record(kMainChannel, position), layout);
       if (number >= after) return 1;
       if (first_new != 0) return first_new;
       if (number <= state.scan_pointer) first_new = position + 1;
@@ -114,8 +125,11 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
     std::string name = message_file_name(r.number);
     state.current_item = name;
     show(p.screen, Progress::Message, name);
-    std::string digits = text::trim_leading(number_text(r.number));
-    state.current_item = state.setting(Setting::MailDir) + "\\MAIL" + text::right(digits, 1) + "\\" + name;
+    // The folder is MAIL and the number's last digit, which the name ends in before ".MES".
+    const std::string& mail = state.setting(Setting::MailDir);
+    state.current_item.clear();
+    state.current_item.reserve(mail.size() + 6 + name.size());
+    state.current_item.append(mail).append("\\MAIL").append(1, name[7]).append("\\").append(name);
     try {
       extract_message(state, p, DosPath(state.current_item), r.sender, result.collected);
     } catch (const BasicError& e) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/whole_file.h"
 #include "basic/text.h"
@@ -16,17 +18,21 @@ namespace {
 
 // A double quote or a line end would split the record for its reader; neither belongs
 // in a call or a file name, so they are left out.
-std::string field_safe(const std::string& value) {
-  std::string out;
+void append_safe(std::string& out, std::string_view value) {
   for (char c : value)
     if (c != '"' && c != '\r' && c != '\n') out += c;
-  return out;
 }
 
-std::string record(const std::vector<std::string>& fields) {
-  std::string line;
-  for (const std::string& f : fields) line += (line.empty() ? "\"" : ",\"") + field_safe(f) + "\"";
-  return line + "\r\n";
+// Appended to the text: a reference of thousands of files is written in one go.
+void record(std::string& text, std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view f : fields) {
+    text += first ? "\"" : ",\"";
+    append_safe(text, f);
+    text += '"';
+    first = false;
+  }
+  text += "\r\n";
 }
 
 std::vector<std::string> fields_of(std::string line) {
@@ -87,11 +93,17 @@ FileRecord* PartReference::file(const std::string& base) {
 }
 
 void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
+  // A run may collect thousands of parts: each finds its file by name in one look, the
+  // first of that name as file() finds it.
+  std::unordered_map<std::string, size_t> by_name;
+  for (size_t i = 0; i < files.size(); ++i) by_name.try_emplace(text::upper(files[i].base), i);
   for (const Collected& c : found) {
     pending.push_back({c.base, c.sender});
-    FileRecord* f = file(c.base);
+    auto known = by_name.find(text::upper(c.base));
+    FileRecord* f = known == by_name.end() ? nullptr : &files[known->second];
     if (!f) {
       if (c.part.empty()) continue;  // a correction for no file waiting here has nothing to add to
+      by_name.try_emplace(text::upper(c.base), files.size());
       files.emplace_back();
       f = &files.back();
       f->base = c.base;
@@ -122,25 +134,29 @@ void PartReference::answered(const std::string& base) {
 }
 
 void PartReference::keep_only(const std::vector<std::string>& bases_with_parts) {
-  std::erase_if(files, [&](const FileRecord& f) {
-    return std::none_of(bases_with_parts.begin(), bases_with_parts.end(),
-                        [&](const std::string& b) { return same_name(b, f.base); });
-  });
+  std::unordered_set<std::string> kept;
+  for (const std::string& b : bases_with_parts) kept.insert(text::upper(b));
+  std::erase_if(files, [&](const FileRecord& f) { return kept.count(text::upper(f.base)) == 0; });
 }
 
 std::string format_reference(const PartReference& ref) {
   std::string text;
-  for (const PendingSender& s : ref.pending) text += record({"R", s.base, s.sender});
+  for (const PendingSender& s : ref.pending) record(text, {"R", s.base, s.sender});
   for (const FileRecord& f : ref.files) {
-    text += record({"F", f.base, std::to_string(f.total), joined(f.parts), std::to_string(f.newest),
+    record(text, {"F", f.base, std::to_string(f.total), joined(f.parts), std::to_string(f.newest),
                     std::to_string(f.asked_at), f.asked_for});
-    for (const std::string& sender : f.senders) text += record({"S", f.base, sender});
+    for (const std::string& sender : f.senders) record(text, {"S", f.base, sender});
   }
   return text;
 }
 
 PartReference parse_reference(const std::string& text) {
   PartReference ref;
+  std::unordered_map<std::string, size_t> by_name;  // the first file record of each name
+  auto file = [&](const std::string& base) -> FileRecord* {
+    auto known = by_name.find(text::upper(base));
+    return known == by_name.end() ? nullptr : &ref.files[known->second];
+  };
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -151,11 +167,12 @@ PartReference parse_reference(const std::string& text) {
       ref.pending.push_back({f[1], f[2]});
     } else if (f.size() == 7 && f[0] == "F") {
       auto total = number_of(f[2]), newest = number_of(f[4]), asked = number_of(f[5]);
-      if (!total || !newest || !asked || ref.file(f[1])) continue;
+      if (!total || !newest || !asked || file(f[1])) continue;
+      by_name.emplace(text::upper(f[1]), ref.files.size());
       ref.files.push_back({f[1], static_cast<int>(std::min<int64_t>(*total, 255)), words_of(f[3]), {},
                            *newest, *asked, f[6]});
     } else if (f.size() == 3 && f[0] == "S") {
-      if (FileRecord* file = ref.file(f[1])) add_once(file->senders, f[2]);
+      if (FileRecord* known = file(f[1])) add_once(known->senders, f[2]);
     }
   }
   return ref;
@@ -176,14 +193,11 @@ void save_part_reference(const RunState& state, Platform& p, const PartReference
     p.files.save_whole(reference_path(state), text);
 }
 
-void forget_finished_files(const RunState& state, Platform& p, PartReference& ref) {
+void forget_finished_files(const RunState& state, Platform& p, PartReference& ref,
+                           const std::vector<std::string>& bases_with_parts) {
   if (ref.files.empty()) return;
-  std::vector<std::string> bases;
-  p.fs.list_each(state.path(Setting::PartsDir) / "*.P*", [&](const DirEntry& e) {
-    bases.push_back(e.name.substr(0, e.name.find('.')));
-  });
   size_t before = ref.files.size();
-  ref.keep_only(bases);
+  ref.keep_only(bases_with_parts);
   if (ref.files.size() != before) save_part_reference(state, p, ref);
 }
 

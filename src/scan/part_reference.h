@@ -73,7 +73,9 @@ PartReference parse_reference(const std::string& text);
 // setting 9 + "\tarvo.ref"; an empty reference leaves no file.
 PartReference load_part_reference(RunState& state, Platform& p);
 void save_part_reference(const RunState& state, Platform& p, const PartReference& ref);
-// Drops the files with no part left in setting 5, and saves what is left.
-void forget_finished_files(const RunState& state, Platform& p, PartReference& ref);
+// Drops the files with no part left in setting 5 (the base names of the parts there, as
+// the purge listed them), and saves what is left.
+void forget_finished_files(const RunState& state, Platform& p, PartReference& ref,
+                           const std::vector<std::string>& bases_with_parts);
 
 }  // namespace tarvo

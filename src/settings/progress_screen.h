@@ -78,7 +78,7 @@ static_assert([] {
 inline void show(Screen& screen, Progress what, const std::string& item = {}) {
   const ProgressSpot& spot = progress_spot(what);
   screen.locate(spot.row, spot.column);
-  screen.print((spot.text ? std::string(spot.text) : item) + text::blanks(spot.blanks_after));
+  screen.print_padded(spot.text ? std::string_view(spot.text) : std::string_view(item), spot.blanks_after);
 }
 
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 #include "settings/scan_pointer.h"
 
 #include "dos/files.h"
+#include "host/whole_file.h"
 
 #include "basic/number_form.h"
 #include "basic/number_rule.h"
@@ -21,8 +22,13 @@ void read_scan_pointer(RunState& state, Platform& p) {
 void save_scan_pointer(RunState& state, Platform& p, int32_t last_number) {
   state.scan_pointer = last_number;
   p.files.sync_written();
+  const DosPath name = state.path(Setting::JobDir) / "tarvo.ptr";
+  const std::string text = printed(state.scan_pointer) + "\r\n";
   state.on_own_file("tarvo.ptr", [&] {
-    p.files.save_whole(state.path(Setting::JobDir) / "tarvo.ptr", printed(state.scan_pointer) + "\r\n");
+    // A run that found nothing new finds the pointer file as it would write it: it writes
+    // and syncs nothing.
+    if (read_whole(p.io, p.fs.file_path(name, false), LastLink::Refuse) == text) return;
+    p.files.save_whole(name, text);
   });
 }
 

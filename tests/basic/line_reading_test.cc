@@ -67,6 +67,7 @@ TEST(LineReading, LinesInPiecesOfAnyLength) {
       {"mark in a long line", std::string(20, 'm') + "\x1a" "after"},
       {"CR-only lines", "a\rb\rc\rdefghijklmn\ro"},
       {"a NUL after the last line", std::string("last\r\n\0", 7)},
+      {"plain lines of both ends between others", "ab\r\ncd\nx\ry\r\n\r\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,6 +85,25 @@ TEST(LineReading, LinesInPiecesOfAnyLength) {
       joined.push_back(line);
     }
     EXPECT_EQ(joined, all_lines(c.data));
+
+    // Plain lines taken whole where they can be, the others in pieces: the same lines.
+    ByteSource again = ByteSource::of_text(c.data, 8);
+    LinePieces mixed(again);
+    std::vector<std::string> taken;
+    for (;;) {
+      std::string_view text;
+      bool cr_lf = false;
+      if (mixed.plain_line(text, cr_lf)) {
+        taken.emplace_back(text);
+        continue;
+      }
+      if (!mixed.start()) break;
+      std::string line;
+      std::string_view piece;
+      while (mixed.next(piece)) line.append(piece);
+      taken.push_back(line);
+    }
+    EXPECT_EQ(taken, all_lines(c.data));
   }
 }
 

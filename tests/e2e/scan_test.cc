@@ -1,4 +1,6 @@
 // End-to-end runs of the message base scan on temporary BBS trees.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,6 +70,14 @@ TEST(Scan, InNumberOrderOnlyTheRecordsAboveThePointer) {
   std::vector<std::string> shown(lines.begin() + 3, lines.begin() + 6);
   EXPECT_EQ(shown, (std::vector<std::string>{"M_000598.MES", "M_000599.MES", "M_000600.MES"}));
   EXPECT_EQ(lines[6], "Decoding ...");
+  EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 600 \r\n");
+
+  // Nothing new: the pointer file stays the very file it was, nothing written over it.
+  struct stat was {}, now {};
+  ASSERT_EQ(::stat((bbs.job() / "tarvo.ptr").c_str(), &was), 0);
+  bbs.run();
+  ASSERT_EQ(::stat((bbs.job() / "tarvo.ptr").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
   EXPECT_EQ(bbs.read(bbs.job() / "tarvo.ptr"), " 600 \r\n");
 }
 

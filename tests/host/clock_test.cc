@@ -13,6 +13,8 @@ namespace {
 TEST(Clock, DateAndTimeForms) {
   EXPECT_EQ(date_form(1996, 3, 1), "03-01-1996");
   EXPECT_EQ(date_form(2001, 7, 5), "07-05-2001");
+  EXPECT_EQ(date_form(12345, 12, 31), "12-31-12345") << "as printf's %04d";
+  EXPECT_EQ(date_form(-5, 1, 1), "01-01--005");
   struct Case {
     int h, m, s, hundredths;
     const char* text;

@@ -60,6 +60,11 @@ TEST(Screen, WrappingRules) {
   s.print("cd", false);
   EXPECT_EQ(s.row(8), "abcd");
   EXPECT_EQ(s.cursor_column(), 5);
+  s.locate(9, 70);
+  s.print_padded("abc", 15);  // the blanks count for the fit: starts on the next row
+  EXPECT_EQ(s.row(9), "");
+  EXPECT_EQ(s.row(10), "abc");
+  EXPECT_EQ(s.cursor_row(), 11);
 }
 
 TEST(Screen, CursorOutsideTheScreenIsError5) {

@@ -106,6 +106,13 @@ TEST_F(ExtractionWhole, AsAPlainReadingOfTheWholeMessage) {
       {"a marker far out on a long line (no part number in its columns)", std::string(2 * buffer + 5, ' ') + part + "\r\nbody\r\n"},
       {"a long line holding the part", part + " " + std::string(3 * buffer, 'M') + "\r\nlast\r\n"},
       {"CR only, long", filler(3 * buffer, "\r") + part + "\r" + filler(2 * buffer, "\r")},
+      {"a part of one line that is a correction too", part + cor},
+      {"a long part of one line ending in a correction's words", part + std::string(3 * buffer, 'M') + cor},
+      {"blanks before a long part line", std::string(40, ' ') + part + std::string(2 * buffer, 'M') + "\r\nend"},
+      {"a long part line with NUL bytes in its name", std::string(" go_7+. 002 of 004 PIC\0TURE.GIF ", 33) +
+                                                          std::string(2 * buffer, 'M') + "\r\nlast\r\n"},
+      {"a path in a long part line's name", " go_7+. 002 of 004 ../X.GIF  0020000 " + std::string(2 * buffer, 'M')},
+      {"lone LF lines after a part", part + "\nbody\n\nlast\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
