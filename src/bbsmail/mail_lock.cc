@@ -17,6 +17,13 @@ bool left_by_gone_job(const std::string& content) {
   return id != 0 && (id == own_process_id() || !process_exists(id));
 }
 
+// A process id written over a longer one gets leading zeros, so that the file never holds
+// a mix of the two: the old bytes are overwritten in one write, none left behind to cut.
+std::string padded_to(const std::string& content, size_t size) {
+  if (content.size() >= size) return content;
+  return std::string(size - content.size(), '0') + content;
+}
+
 }  // namespace
 
 long lock_holder_id(const std::string& content) {
@@ -61,7 +68,7 @@ bool MailLock::try_take() {
         continue;
       }
       stale_ = true;
-      handle_->rewrite(own_content());
+      handle_->rewrite(padded_to(own_content(), handle_->content().size()));
     }
     hold_lock(path_);
     taken_ = true;

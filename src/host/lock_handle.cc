@@ -94,9 +94,11 @@ bool LockHandle::still_at(const HostPath& path) {
   return true;
 }
 
+// Written over the old bytes, never emptied first: a job killed in between would leave a
+// lock that names no process, which nobody takes over.
 void LockHandle::rewrite(const std::string& content) {
-  if (io_->ftruncate(fd_.get(), 0) != 0) fail_host(errno);
   if (int e = write_all_at(*io_, fd_.get(), content, 0)) fail_host(e);
+  if (io_->ftruncate(fd_.get(), static_cast<off_t>(content.size())) != 0) fail_host(errno);
   content_ = content;
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/errors.h"
 #include "support/host_faults.h"
+#include "support/recording_io.h"
 #include "support/temp_dir.h"
 #include "host/lock_file.h"
 
@@ -56,13 +57,35 @@ TEST(MailLock, WhoseLockIsTakenOverAndWhoseIsWaitedFor) {
     MailLock lock(host_file_io(), host_path(path));
     EXPECT_EQ(lock.try_take(), c.taken);
     EXPECT_EQ(lock.took_over_stale(), c.stale);
-    EXPECT_EQ(read_bytes(path), c.taken ? own_id() : c.content);
+    if (c.taken)
+      EXPECT_EQ(lock_holder_id(read_bytes(path)), ::getpid());
+    else
+      EXPECT_EQ(read_bytes(path), c.content);
     if (!c.taken) {
       EXPECT_EQ(lock.holder(), c.content);
     }
     lock.release();
     fs::remove(path);
   }
+}
+
+// A stale lock is overwritten, never emptied first: a job killed while taking it over
+// (here: its cut to length fails) leaves a lock that still names a process, which the
+// next run takes over, not one naming nobody, which every run would wait on.
+TEST(MailLock, AStaleLockTakenOverNeverNamesNobody) {
+  TempDir tmp;
+  fs::path path = tmp.path() / "mail.lck";
+  write_bytes(path, "99999999\n");  // above any process id the kernel gives
+  {
+    RecordingFileIo io;
+    io.fail(IoCall::Truncate, EIO);
+    MailLock lock(io, host_path(path));
+    EXPECT_EQ(error_of([&] { lock.try_take(); }), 57);
+    lock.leave();
+  }
+  std::string left = read_bytes(path);
+  EXPECT_EQ(left.size(), 9u);
+  EXPECT_EQ(lock_holder_id(left), ::getpid()) << left;
 }
 
 // Two takers that both found one stale lock: the first takes it over in place, the
