@@ -1,13 +1,19 @@
 // Decoder run: one 7plus command per first part, each run in the decoded-files directory.
 #include "decode/decoder_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <unordered_map>
 
 #include "basic/line_reading.h"
 #include "basic/text.h"
 #include "dos/files.h"
 #include "dos/file_system.h"
 #include "host/clock.h"
+#include "host/host_error.h"
 #include "settings/progress_screen.h"
 
 namespace tarvo {
@@ -34,11 +40,11 @@ bool hex_digits(const std::string& s) {
 }
 
 // "part 3 (not arrived)" for every part of the file that has no part file.
-std::string missing_parts(Platform& p, const DosPath& parts_dir, const std::string& base, int parts) {
+std::string missing_parts(const std::vector<DirEntry>& files, int parts) {
   std::vector<bool> here(static_cast<size_t>(parts) + 1, false);
-  for (const DirEntry& e : p.fs.list(parts_dir / (base + ".P*"))) {
+  for (const DirEntry& e : files) {
     std::string ext = e.name.substr(e.name.find('.') + 1);
-    if (ext.size() != 3 || !hex_digits(ext.substr(1))) continue;
+    if (ext.size() != 3 || ext[0] != 'P' || !hex_digits(ext.substr(1))) continue;
     int number = std::stoi(ext.substr(1), nullptr, 16);
     if (number >= 1 && number <= parts) here[static_cast<size_t>(number)] = true;
   }
@@ -48,6 +54,42 @@ std::string missing_parts(Platform& p, const DosPath& parts_dir, const std::stri
       missing += (missing.empty() ? "" : ", ") + std::string("part ") + std::to_string(n) + " (not arrived)";
   return missing;
 }
+
+std::string base_of(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// The parts directory, read once for the section and held by base name: listing it for
+// every first part made the section quadratic in the parts waiting. The decoder deletes
+// only the parts and correction files of the file it decodes (-k), so after each command
+// only that base's files are looked at again.
+class PartsOnDisk {
+ public:
+  PartsOnDisk(Platform& p, const DosPath& parts) : io_(p.fs.io()) {
+    p.fs.list_each(parts / "*.*", [&](const DirEntry& e) { by_base_[base_of(e.name)].push_back(e); });
+  }
+  const std::vector<DirEntry>& of(const std::string& base) const {
+    static const std::vector<DirEntry> none;
+    auto it = by_base_.find(base);
+    return it == by_base_.end() ? none : it->second;
+  }
+  void recheck(const std::string& base) {
+    auto it = by_base_.find(base);
+    if (it == by_base_.end()) return;
+    std::erase_if(it->second, [&](const DirEntry& e) {
+      struct stat st;
+      if (io_.fstatat(AT_FDCWD, e.host.str(), st) == 0) return !S_ISREG(st.st_mode);
+      if (errno == ENOENT) return true;
+      fail_host(errno);
+    });
+  }
+  bool has(const std::string& name) const {
+    const auto& files = of(base_of(name));
+    return std::any_of(files.begin(), files.end(), [&](const DirEntry& e) { return e.name == name; });
+  }
+
+ private:
+  FileIo& io_;
+  std::unordered_map<std::string, std::vector<DirEntry>> by_base_;
+};
 
 }  // namespace
 
@@ -106,19 +148,20 @@ std::string lacking_parts(const std::vector<std::string>& err_lines) {
 namespace {
 
 // One decoder run on one part, and what came of the file.
-void decode_from(RunState& state, Platform& p, const PartReference& ref, const std::string& name,
-                 bool ask_for_lost) {
+void decode_from(RunState& state, Platform& p, const PartReference& ref, PartsOnDisk& on_disk,
+                 const std::string& name, bool ask_for_lost) {
   const DosPath parts = state.path(Setting::PartsDir);
   const DosPath decoded = state.path(Setting::DecodedDir);
   state.current_item = name;
   show(p.screen, Progress::DecodedPart, name);
-  std::string base = name.substr(0, name.find('.'));
+  std::string base = base_of(name);
   PartHeader header = read_part_header(first_line_start(p, parts / name, 80));
   if (header.name.empty()) header.name = base;
   // The oldest part says since when the file waits; read before the decoder deletes them.
   std::time_t oldest = 0;
-  for (const DirEntry& e : p.fs.list(parts / (base + ".P*")))
-    if (oldest == 0 || e.changed < oldest) oldest = e.changed;
+  for (const DirEntry& e : on_disk.of(base))
+    if (e.name.compare(base.size(), 2, ".P") == 0 && (oldest == 0 || e.changed < oldest))
+      oldest = e.changed;
   // A name may hold a blank; the decoder still gets it as one word, never as two.
   Reach reach;  // it reads and deletes parts, and writes the decoded file or its ERR file
   reach.read_write = {parts.text(), decoded.text()};
@@ -126,6 +169,7 @@ void decode_from(RunState& state, Platform& p, const PartReference& ref, const s
                         (ask_for_lost ? std::string(" ") + kLostPartsOption : "") + " > NUL";
   // The decoder writes where it runs: the one time the job's current directory moves.
   p.fs.within(decoded, [&] { p.run_command(command, reach); });
+  on_disk.recheck(base);
 
   RunRecord& r = state.record;
   if (!p.fs.list(decoded / (base + ".ERR")).empty()) {
@@ -138,10 +182,10 @@ void decode_from(RunState& state, Platform& p, const PartReference& ref, const s
     r.waiting.push_back({header.name, lacks.empty() ? "see " + base + ".ERR" : lacks,
                          oldest ? date_of(oldest) : "?"});
     show(p.screen, Progress::FileIncomplete);
-  } else if (p.fs.list(parts / name).empty() || !p.fs.list(decoded / header.name).empty()) {
+  } else if (!on_disk.has(name) || !p.fs.list(decoded / header.name).empty()) {
     r.decoded.push_back({header.name, header.size, ref.sender_of_file(base).value_or("")});
     show(p.screen, Progress::FileDecoded);
-  } else if (std::string missing = missing_parts(p, parts, base, header.parts);
+  } else if (std::string missing = missing_parts(on_disk.of(base), header.parts);
              !missing.empty()) {
     r.waiting.push_back({header.name, missing, oldest ? date_of(oldest) : "?"});
     show(p.screen, Progress::FileIncomplete);
@@ -160,12 +204,14 @@ void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, 
     return std::any_of(plan.requests.begin(), plan.requests.end(),
                        [&](const LostPartRequest& r) { return same_name(r.part_file, name); });
   };
-  for (const ListedFile& first : list_files(p.fs, state.path(Setting::PartsDir) / "*.P01"))
-    decode_from(state, p, ref, first.name, requested(first.name));
+  const DosPath parts = state.path(Setting::PartsDir);
+  std::vector<ListedFile> firsts = list_files(p.fs, parts / "*.P01");
+  PartsOnDisk on_disk(p, parts);
+  for (const ListedFile& first : firsts) decode_from(state, p, ref, on_disk, first.name, requested(first.name));
   // The files whose first part never came: the decoder starts from the first one there.
   for (const LostPartRequest& r : plan.requests)
-    if (!is_first_part(r.part_file)) decode_from(state, p, ref, r.part_file, true);
-  for (const std::string& start : plan.other_starts) decode_from(state, p, ref, start, false);
+    if (!is_first_part(r.part_file)) decode_from(state, p, ref, on_disk, r.part_file, true);
+  for (const std::string& start : plan.other_starts) decode_from(state, p, ref, on_disk, start, false);
 }
 
 }  // namespace tarvo

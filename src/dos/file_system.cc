@@ -165,7 +165,11 @@ const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
   listing.checked = commands_;
   listing.stamp = stamp_of(io_, dir);
   listing.read_second = env_.file_clock_second();
-  io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); });
+  // A directory gone or shut to the job has no names to give; one whose reading broke off
+  // has names unread, and an index short of them would take a file there for absent.
+  if (io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); }) != 0 &&
+      errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+    fail_host(errno);
   return (cache_[dir.str()] = std::move(listing)).names;
 }
 

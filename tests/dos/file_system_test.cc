@@ -8,6 +8,7 @@
 
 #include "support/errors.h"
 #include "support/fake_environment.h"
+#include "support/recording_io.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -46,6 +47,16 @@ TEST_F(FileSystemTest, DrivesAndRelativePaths) {
             host(tmp.path() / "job/tarvo.ptr"));
   EXPECT_EQ(files.file_path("C:tarvo.ref", false), host(tmp.path() / "job/tarvo.ref"));
   EXPECT_EQ(files.file_path("E:\\tmp\\x", false), HostPath("/tmp/x")) << "unmapped drives are the host root";
+}
+
+TEST_F(FileSystemTest, ADirectoryWhoseReadingBreaksOffIsAnErrorNotAnIndexShortOfNames) {
+  write_bytes(tmp.path() / "job" / "ONE.ERR", "a");
+  InDir in(tmp.path() / "job");
+  testing::RecordingFileIo io;
+  FileSystem files(io, env);
+  io.fail(testing::IoCall::ReadDir, EIO, 1, "job");
+  EXPECT_EQ(error_of([&] { files.file_path("one.err", true); }), 57);
+  EXPECT_EQ(files.file_path("one.err", true), host(tmp.path() / "job/ONE.ERR")) << "and read in full next time";
 }
 
 TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
