@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "bbsmail/copied_lines.h"
@@ -69,19 +70,33 @@ bool post_error_report(RunState& state, Platform& p, const std::string& err_name
 
 void send_error_reports(RunState& state, Platform& p, PartReference& ref,
                         const std::vector<LostPartRequest>& requests) {
+  // A run may answer thousands of ERR files: each finds its sender, its file and its
+  // request in one look, the first of its name as the reference's own lookups find them.
+  std::unordered_map<std::string, std::string> owed;  // the first sender pending for a base
+  for (const PendingSender& s : ref.pending) owed.try_emplace(text::upper(s.base), s.sender);
+  std::unordered_map<std::string, FileRecord*> files;
+  for (FileRecord& f : ref.files) files.try_emplace(text::upper(f.base), &f);
+  std::unordered_map<std::string, const LostPartRequest*> asking;
+  for (const LostPartRequest& r : requests) asking.try_emplace(text::upper(r.base), &r);
   for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
     const std::string& err_name = err.name;
     state.current_item = err_name;
     std::string base = err_base_name(err_name);
-    auto request = std::find_if(requests.begin(), requests.end(),
-                                [&](const LostPartRequest& r) { return same_name(r.base, base); });
-    std::optional<std::string> sender = ref.pending_sender(err_name);
-    const FileRecord* file = ref.file(base);
-    if (!sender && request != requests.end() && file && !file->senders.empty()) sender = file->senders.front();
+    const std::string key = text::upper(base);
+    auto found_request = asking.find(key);
+    const LostPartRequest* request = found_request == asking.end() ? nullptr : found_request->second;
+    auto found_file = files.find(key);
+    FileRecord* file = found_file == files.end() ? nullptr : found_file->second;
+    std::optional<std::string> sender;
+    if (auto pending = owed.find(key); pending != owed.end()) sender = pending->second;
+    if (!sender && request && file && !file->senders.empty()) sender = file->senders.front();
     if (!sender) continue;
+    // Saved once a report: one recorded only at the end would be made again, after a kill,
+    // for every report already in the outbox.
     post_error_report(state, p, err_name, *sender, [&] {
       ref.answered(base);
-      if (request != requests.end()) mark_asked(ref, *request, p.clock.now().seconds);
+      owed.erase(key);
+      if (request && file) mark_asked(*file, *request, p.clock.now().seconds);
       save_part_reference(state, p, ref);
     });
   }

@@ -108,11 +108,9 @@ LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& 
   return plan;
 }
 
-void mark_asked(PartReference& ref, const LostPartRequest& request, int64_t now) {
-  if (FileRecord* f = ref.file(request.base)) {
-    f->asked_at = now;
-    f->asked_for = request.missing;
-  }
+void mark_asked(FileRecord& file, const LostPartRequest& request, int64_t now) {
+  file.asked_at = now;
+  file.asked_for = request.missing;
 }
 
 }  // namespace tarvo

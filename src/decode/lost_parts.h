@@ -53,6 +53,6 @@ struct LostPartPlan {
 LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& ref);
 
 // A request whose ERR file was posted: the same missing parts wait another waiting time.
-void mark_asked(PartReference& ref, const LostPartRequest& request, int64_t now);
+void mark_asked(FileRecord& file, const LostPartRequest& request, int64_t now);
 
 }  // namespace tarvo
