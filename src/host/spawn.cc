@@ -70,9 +70,24 @@ void set_limit(int resource, uint64_t soft, uint64_t hard) noexcept {
   if (out < 0) out = err;
   if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) child_fails(report, 1);
   if (q.ruleset && !enter_confinement(*q.ruleset)) child_fails(report, 2);
-  // Everything else is closed, but the pipe that tells a failed exec.
-  for (int fd = 3; fd < 1024; ++fd)
-    if (fd != report) ::close(fd);
+  // Everything else is closed, but the pipe that tells a failed exec: two calls where the
+  // kernel has close_range, else one close for every number a descriptor may have.
+  auto close_from_to = [](unsigned from, unsigned to) {
+    if (from > to) return;
+    if (::syscall(SYS_close_range, from, to, 0) == 0) return;
+    rlimit files{};
+    unsigned last = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                        ? static_cast<unsigned>(std::min<rlim_t>(files.rlim_cur, 1u << 20))
+                        : 1u << 20;
+    for (unsigned fd = from; fd <= to && fd < last; ++fd) ::close(static_cast<int>(fd));
+  };
+  const unsigned keep = static_cast<unsigned>(report);
+  if (keep < 3) {
+    close_from_to(3, ~0u);
+  } else {
+    close_from_to(3, keep - 1);
+    close_from_to(keep + 1, ~0u);
+  }
   if (q.limits.cpu_seconds) set_limit(RLIMIT_CPU, q.limits.cpu_seconds, q.limits.cpu_seconds + 1);
   if (q.limits.file_bytes) set_limit(RLIMIT_FSIZE, q.limits.file_bytes, q.limits.file_bytes);
   if (q.limits.memory_bytes) set_limit(RLIMIT_AS, q.limits.memory_bytes, q.limits.memory_bytes);
