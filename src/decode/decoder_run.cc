@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 
 #include "basic/line_reading.h"
 #include "basic/text.h"
@@ -40,9 +41,10 @@ bool hex_digits(const std::string& s) {
 }
 
 // "part 3 (not arrived)" for every part of the file that has no part file.
-std::string missing_parts(const std::vector<DirEntry>& files, int parts) {
+template <typename Listed>
+std::string missing_parts(const std::vector<Listed>& files, int parts) {
   std::vector<bool> here(static_cast<size_t>(parts) + 1, false);
-  for (const DirEntry& e : files) {
+  for (const Listed& e : files) {
     std::string ext = e.name.substr(e.name.find('.') + 1);
     if (ext.size() != 3 || ext[0] != 'P' || !hex_digits(ext.substr(1))) continue;
     int number = std::stoi(ext.substr(1), nullptr, 16);
@@ -60,35 +62,71 @@ std::string base_of(const std::string& name) { return name.substr(0, name.find('
 // The parts directory, read once for the section and held by base name: listing it for
 // every first part made the section quadratic in the parts waiting. The decoder deletes
 // only the parts and correction files of the file it decodes (-k), so after each command
-// only that base's files are looked at again.
+// only that base's files are looked at again. A name and a date a file: thousands wait.
 class PartsOnDisk {
  public:
+  struct File {
+    std::string name;  // upper case, as the listing gives it
+    std::time_t changed = 0;
+  };
+
   PartsOnDisk(Platform& p, const DosPath& parts) : io_(p.fs.io()) {
-    p.fs.list_each(parts / "*.*", [&](const DirEntry& e) { by_base_[base_of(e.name)].push_back(e); });
+    p.fs.list_each(parts / "*.*", [&](const DirEntry& e) {
+      if (dir_.empty()) dir_ = e.host.dir();
+      files_.push_back({e.name, e.changed});
+      hosts_.emplace_back(e.host.name());
+    });
+    gone_.assign(files_.size(), false);
+    order_.resize(files_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
   }
-  const std::vector<DirEntry>& of(const std::string& base) const {
-    static const std::vector<DirEntry> none;
-    auto it = by_base_.find(base);
-    return it == by_base_.end() ? none : it->second;
+
+  // The files of a base still there, in the listing's order.
+  std::vector<File> of(const std::string& base) const {
+    std::vector<File> found;
+    for (auto [at, end] = range(base); at != end; ++at)
+      if (!gone_[*at]) found.push_back(files_[*at]);
+    return found;
   }
   void recheck(const std::string& base) {
-    auto it = by_base_.find(base);
-    if (it == by_base_.end()) return;
-    std::erase_if(it->second, [&](const DirEntry& e) {
+    for (auto [at, end] = range(base); at != end; ++at) {
+      if (gone_[*at]) continue;
       struct stat st;
-      if (io_.fstatat(AT_FDCWD, e.host.str(), st) == 0) return !S_ISREG(st.st_mode);
-      if (errno == ENOENT) return true;
-      fail_host(errno);
-    });
+      if (io_.fstatat(AT_FDCWD, (dir_ / hosts_[*at]).str(), st) == 0) {
+        gone_[*at] = !S_ISREG(st.st_mode);
+      } else {
+        if (errno != ENOENT) fail_host(errno);
+        gone_[*at] = true;
+      }
+    }
   }
   bool has(const std::string& name) const {
-    const auto& files = of(base_of(name));
-    return std::any_of(files.begin(), files.end(), [&](const DirEntry& e) { return e.name == name; });
+    for (auto [at, end] = range(base_of(name)); at != end; ++at)
+      if (!gone_[*at] && files_[*at].name == name) return true;
+    return false;
   }
 
  private:
+  using Slot = std::vector<uint32_t>::const_iterator;
+  std::pair<Slot, Slot> range(const std::string& base) const {
+    auto less = [&](uint32_t a, std::string_view b) { return key(a) < b; };
+    auto more = [&](std::string_view b, uint32_t a) { return b < key(a); };
+    return {std::lower_bound(order_.begin(), order_.end(), std::string_view(base), less),
+            std::upper_bound(order_.begin(), order_.end(), std::string_view(base), more)};
+  }
+  std::string_view key(uint32_t file) const {
+    std::string_view name = files_[file].name;
+    return name.substr(0, name.find('.'));
+  }
+
   FileIo& io_;
-  std::unordered_map<std::string, std::vector<DirEntry>> by_base_;
+  HostPath dir_;
+  std::vector<File> files_;
+  std::vector<std::string> hosts_;  // each file's name as the host spells it
+  std::vector<uint32_t> order_;     // the files by base name
+  std::vector<bool> gone_;
 };
 
 }  // namespace
@@ -159,7 +197,7 @@ void decode_from(RunState& state, Platform& p, const PartReference& ref, PartsOn
   if (header.name.empty()) header.name = base;
   // The oldest part says since when the file waits; read before the decoder deletes them.
   std::time_t oldest = 0;
-  for (const DirEntry& e : on_disk.of(base))
+  for (const auto& e : on_disk.of(base))
     if (e.name.compare(base.size(), 2, ".P") == 0 && (oldest == 0 || e.changed < oldest))
       oldest = e.changed;
   // A name may hold a blank; the decoder still gets it as one word, never as two.

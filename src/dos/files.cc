@@ -272,11 +272,11 @@ bool Files::at_end(int channel) {
   return c.in->at_end();
 }
 
-void Files::save_whole(const DosPath& name, const std::string& text) {
+void Files::save_whole(const DosPath& name, const std::string& text, Durability durability) {
   if (name.empty()) fail(Error::BadFileNameOrNumber);
   HostPath host = fs_.file_path(name, false);
   if (open_on(host)) fail(Error::FileAlreadyOpen);
-  replace_whole(io_, host, text);
+  replace_whole(io_, host, text, durability);
   fs_.created(host);
 }
 

@@ -12,6 +12,7 @@
 
 #include "basic/byte_source.h"
 #include "host/file_io.h"
+#include "host/whole_file.h"
 #include "dos/file_system.h"
 #include "host/regular_file.h"
 
@@ -58,7 +59,7 @@ class Files {
 
   // Replaces a file with the text as a whole through the durable writer: any failure
   // leaves the old file usable, and a symbolic link in its place is refused (75).
-  void save_whole(const DosPath& name, const std::string& text);
+  void save_whole(const DosPath& name, const std::string& text, Durability durability = Durability::Synced);
 
   // Everything the channels wrote so far reaches the disk: one sync of each file system
   // bytes went to, none when no channel wrote a byte.

@@ -143,9 +143,11 @@ void ReplacingFile::commit() {
   if (failure != 0) fail_host(failure);
 }
 
-void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) {
+void replace_whole(FileIo& io, const HostPath& path, std::string_view contents, Durability durability) {
+  const bool sync = durability == Durability::Synced;
   if (!contents.empty()) {
     Replacement how;
+    how.sync = sync;
     how.tell_unsynced_directory = true;
     ReplacingFile file(io, path, how);
     file.write(contents);
@@ -153,12 +155,12 @@ void replace_whole(FileIo& io, const HostPath& path, std::string_view contents) 
     return;
   }
   refuse_all_but_a_plain_file(io, path);
-  IoFd dir = open_directory(io, path.dir());
+  IoFd dir = sync ? open_directory(io, path.dir()) : IoFd();
   if (io.unlink(path) != 0) {
     if (errno == ENOENT) return;
     fail_host(errno);
   }
-  sync_changed(io, dir, path);
+  if (sync) sync_changed(io, dir, path);
 }
 
 }  // namespace tarvo

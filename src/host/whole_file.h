@@ -22,7 +22,11 @@ std::optional<std::string> read_whole(FileIo& io, const HostPath& path,
 // replaced has its new bytes and its new name on the disk. Every result is checked. A
 // symbolic link (or anything but a plain file) lying where the file belongs is refused
 // with error 75: it could point at any file of the host. Empty contents remove the file.
-void replace_whole(FileIo& io, const HostPath& path, std::string_view contents);
+// Whole: the file still appears whole or not at all, but unsynced: for a report the run
+// writes again each time, which no later run acts on.
+enum class Durability { Synced, Whole };
+void replace_whole(FileIo& io, const HostPath& path, std::string_view contents,
+                   Durability durability = Durability::Synced);
 
 // How a ReplacingFile goes about it.
 struct Replacement {

@@ -106,7 +106,11 @@ void write_job_log(RunState& state, Platform& p) {
   std::vector<std::string> stopped = p.commands.stopped();
   if (!stopped.empty()) log += "\r\n";
   for (const std::string& line : stopped) log += line + "\r\n";
-  state.on_own_file("tarvo.log", [&] { p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log); });
+  // The log is made again by every run and its block goes into the history next, which
+  // is synced: the log itself needs no sync of its own (a run with nothing new paid two).
+  state.on_own_file("tarvo.log", [&] {
+    p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log, Durability::Whole);
+  });
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.
   const DosPath history = state.path(Setting::JobDir) / "tarvo.his";
