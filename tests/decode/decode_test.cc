@@ -3,6 +3,8 @@
 #include "decode/correction_requests.h"
 #include "decode/decoder_run.h"
 #include <cctype>
+#include <cstdio>
+#include <map>
 
 #include "scan/part_reference.h"
 #include "support/errors.h"
@@ -40,6 +42,50 @@ TEST_F(DecodeTest, EveryFirstPartInListingOrder) {
   EXPECT_EQ(last.find("7plus " + parts + "\\" + state.current_item + " "), 0u)
       << "the current item is the part decoded last";
   EXPECT_EQ(names.current_dir().str(), tmp.path().string()) << "and the job is back in its own directory";
+}
+
+// A decoder that deletes the parts of the files it is told to, as 7plus -k does after a
+// complete decode.
+class DeletingDecoder : public CommandRunner {
+ public:
+  DeletingDecoder(fs::path parts, std::map<std::string, std::vector<std::string>> deletes)
+      : parts_(std::move(parts)), deletes_(std::move(deletes)) {}
+  void run(const std::string& line, const Reach&) override {
+    for (const auto& [part, names] : deletes_)
+      if (line.find("\\" + part + " ") != std::string::npos)
+        for (const std::string& n : names) fs::remove(parts_ / n);
+  }
+
+ private:
+  fs::path parts_;
+  std::map<std::string, std::vector<std::string>> deletes_;
+};
+
+TEST_F(DecodeTest, EachFileJudgedByWhatItsOwnDecoderRunLeft) {
+  auto first = [](const char* name, int parts) {
+    char line[96];
+    std::snprintf(line, sizeof line, " go_7+. 001 of %03d %-12s 0001000 0069 000 (7PLUS v2.2)\r\n", parts, name);
+    return std::string(line);
+  };
+  write_bytes(tmp.path() / "parts" / "done.p01", first("DONE.TXT", 2));
+  write_bytes(tmp.path() / "parts" / "done.p02", "x");
+  write_bytes(tmp.path() / "parts" / "gaps.p01", first("GAPS.TXT", 4));
+  write_bytes(tmp.path() / "parts" / "gaps.p03", "x");
+  write_bytes(tmp.path() / "parts" / "gaps.p04", "x");
+  write_bytes(tmp.path() / "parts" / "half.p01", first("HALF.TXT", 2));
+  write_bytes(tmp.path() / "parts" / "half.p02", "x");
+  // GAPS's run takes one of its parts away but leaves its first part: still incomplete.
+  DeletingDecoder decoder(tmp.path() / "parts",
+                          {{"DONE.P01", {"done.p01", "done.p02"}}, {"GAPS.P01", {"gaps.p04"}}});
+  Platform with{names, files, screen, decoder, clock, disk, io, names.env()};
+  decode_first_parts(state, with, PartReference{});
+  std::vector<std::string> decoded, waiting;
+  for (const auto& d : state.record.decoded) decoded.push_back(d.name);
+  for (const auto& w : state.record.waiting) waiting.push_back(w.name + ": " + w.lacks);
+  std::sort(waiting.begin(), waiting.end());
+  EXPECT_EQ(decoded, std::vector<std::string>{"DONE.TXT"});
+  EXPECT_EQ(waiting, (std::vector<std::string>{"GAPS.TXT: part 2 (not arrived), part 4 (not arrived)"}));
+  EXPECT_EQ(state.record.not_decoded, std::vector<std::string>{"HALF.P01"}) << "every part there, no word";
 }
 
 TEST_F(DecodeTest, NoFirstPartRunsNothingAndWritesNothing) {
