@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "basic/line_reading.h"
@@ -59,6 +61,16 @@ std::string missing_parts(const std::vector<Listed>& files, int parts) {
 
 std::string base_of(const std::string& name) { return name.substr(0, name.find('.')); }
 
+// Whether the base name (before the point) of a comes before that of b, letter case not
+// counting.
+bool base_before(std::string_view a, std::string_view b) {
+  a = a.substr(0, a.find('.'));
+  b = b.substr(0, b.find('.'));
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
 // The parts directory, read once for the section and held by base name: listing it for
 // every first part made the section quadratic in the parts waiting. The decoder deletes
 // only the parts and correction files of the file it decodes (-k), so after each command
@@ -66,35 +78,45 @@ std::string base_of(const std::string& name) { return name.substr(0, name.find('
 class PartsOnDisk {
  public:
   struct File {
-    std::string name;  // upper case, as the listing gives it
+    std::string name;
     std::time_t changed = 0;
   };
 
   PartsOnDisk(Platform& p, const DosPath& parts) : io_(p.fs.io()) {
     p.fs.list_each(parts / "*.*", [&](const DirEntry& e) {
       if (dir_.empty()) dir_ = e.host.dir();
-      files_.push_back({e.name, e.changed});
-      hosts_.emplace_back(e.host.name());
+      files_.push_back({std::string(e.host.name()), e.changed});
     });
     gone_.assign(files_.size(), false);
     order_.resize(files_.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::stable_sort(order_.begin(), order_.end(),
-                     [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+                     [&](uint32_t a, uint32_t b) { return base_before(files_[a].name, files_[b].name); });
   }
 
-  // The files of a base still there, in the listing's order.
+  // The first parts, in the listing's order, as "*.P01" lists them.
+  std::vector<std::string> first_parts() const {
+    std::vector<std::string> firsts;
+    for (const File& f : files_) {
+      std::string name = text::upper(f.name);
+      size_t point = name.find('.');
+      if (point != std::string::npos && name.compare(point + 1, std::string::npos, "P01") == 0)
+        firsts.push_back(name);
+    }
+    return firsts;
+  }
+  // The files of a base still there, in the listing's order, their names in upper case.
   std::vector<File> of(const std::string& base) const {
     std::vector<File> found;
     for (auto [at, end] = range(base); at != end; ++at)
-      if (!gone_[*at]) found.push_back(files_[*at]);
+      if (!gone_[*at]) found.push_back({text::upper(files_[*at].name), files_[*at].changed});
     return found;
   }
   void recheck(const std::string& base) {
     for (auto [at, end] = range(base); at != end; ++at) {
       if (gone_[*at]) continue;
       struct stat st;
-      if (io_.fstatat(AT_FDCWD, (dir_ / hosts_[*at]).str(), st) == 0) {
+      if (io_.fstatat(AT_FDCWD, (dir_ / files_[*at].name).str(), st) == 0) {
         gone_[*at] = !S_ISREG(st.st_mode);
       } else {
         if (errno != ENOENT) fail_host(errno);
@@ -104,28 +126,23 @@ class PartsOnDisk {
   }
   bool has(const std::string& name) const {
     for (auto [at, end] = range(base_of(name)); at != end; ++at)
-      if (!gone_[*at] && files_[*at].name == name) return true;
+      if (!gone_[*at] && text::upper(files_[*at].name) == name) return true;
     return false;
   }
 
  private:
   using Slot = std::vector<uint32_t>::const_iterator;
   std::pair<Slot, Slot> range(const std::string& base) const {
-    auto less = [&](uint32_t a, std::string_view b) { return key(a) < b; };
-    auto more = [&](std::string_view b, uint32_t a) { return b < key(a); };
-    return {std::lower_bound(order_.begin(), order_.end(), std::string_view(base), less),
-            std::upper_bound(order_.begin(), order_.end(), std::string_view(base), more)};
-  }
-  std::string_view key(uint32_t file) const {
-    std::string_view name = files_[file].name;
-    return name.substr(0, name.find('.'));
+    auto less = [&](uint32_t a, const std::string& b) { return base_before(files_[a].name, b); };
+    auto more = [&](const std::string& b, uint32_t a) { return base_before(b, files_[a].name); };
+    return {std::lower_bound(order_.begin(), order_.end(), base, less),
+            std::upper_bound(order_.begin(), order_.end(), base, more)};
   }
 
   FileIo& io_;
   HostPath dir_;
-  std::vector<File> files_;
-  std::vector<std::string> hosts_;  // each file's name as the host spells it
-  std::vector<uint32_t> order_;     // the files by base name
+  std::vector<File> files_;      // each name as the host spells it
+  std::vector<uint32_t> order_;  // the files by base name
   std::vector<bool> gone_;
 };
 
@@ -238,14 +255,11 @@ bool is_first_part(const std::string& name) { return text::upper(name.substr(nam
 }  // namespace
 
 void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, const LostPartPlan& plan) {
-  auto requested = [&](const std::string& name) {
-    return std::any_of(plan.requests.begin(), plan.requests.end(),
-                       [&](const LostPartRequest& r) { return same_name(r.part_file, name); });
-  };
-  const DosPath parts = state.path(Setting::PartsDir);
-  std::vector<ListedFile> firsts = list_files(p.fs, parts / "*.P01");
-  PartsOnDisk on_disk(p, parts);
-  for (const ListedFile& first : firsts) decode_from(state, p, ref, on_disk, first.name, requested(first.name));
+  std::unordered_set<std::string> requested;
+  for (const LostPartRequest& r : plan.requests) requested.insert(text::upper(r.part_file));
+  PartsOnDisk on_disk(p, state.path(Setting::PartsDir));
+  for (const std::string& first : on_disk.first_parts())
+    decode_from(state, p, ref, on_disk, first, requested.count(first) != 0);
   // The files whose first part never came: the decoder starts from the first one there.
   for (const LostPartRequest& r : plan.requests)
     if (!is_first_part(r.part_file)) decode_from(state, p, ref, on_disk, r.part_file, true);
