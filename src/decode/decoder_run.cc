@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -94,16 +95,13 @@ class PartsOnDisk {
                      [&](uint32_t a, uint32_t b) { return base_before(files_[a].name, files_[b].name); });
   }
 
-  // The first parts, in the listing's order, as "*.P01" lists them.
-  std::vector<std::string> first_parts() const {
-    std::vector<std::string> firsts;
-    for (const File& f : files_) {
-      std::string name = text::upper(f.name);
-      size_t point = name.find('.');
-      if (point != std::string::npos && name.compare(point + 1, std::string::npos, "P01") == 0)
-        firsts.push_back(name);
-    }
-    return firsts;
+  // Whether a file of the listing is a first part, as "*.P01" lists them; its name.
+  size_t size() const { return files_.size(); }
+  std::optional<std::string> first_part(size_t file) const {
+    std::string name = text::upper(files_[file].name);
+    size_t point = name.find('.');
+    if (point == std::string::npos || name.compare(point + 1, std::string::npos, "P01") != 0) return std::nullopt;
+    return name;
   }
   // The files of a base still there, in the listing's order, their names in upper case.
   std::vector<File> of(const std::string& base) const {
@@ -258,8 +256,9 @@ void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, 
   std::unordered_set<std::string> requested;
   for (const LostPartRequest& r : plan.requests) requested.insert(text::upper(r.part_file));
   PartsOnDisk on_disk(p, state.path(Setting::PartsDir));
-  for (const std::string& first : on_disk.first_parts())
-    decode_from(state, p, ref, on_disk, first, requested.count(first) != 0);
+  for (size_t file = 0; file < on_disk.size(); ++file)
+    if (std::optional<std::string> first = on_disk.first_part(file))
+      decode_from(state, p, ref, on_disk, *first, requested.count(*first) != 0);
   // The files whose first part never came: the decoder starts from the first one there.
   for (const LostPartRequest& r : plan.requests)
     if (!is_first_part(r.part_file)) decode_from(state, p, ref, on_disk, r.part_file, true);
