@@ -9,7 +9,6 @@
 #include "bbsmail/import_message.h"
 #include "bbsmail/mail_lock.h"
 #include "dos/file_system.h"
-#include "host/host_probe.h"
 #include "host/lock_file.h"
 #include "host/standard_error.h"
 #include "host/test_pause.h"

@@ -17,7 +17,6 @@
 #include "host/environment.h"
 #include "host/file_io.h"
 #include "host/host_path.h"
-#include "host/host_probe.h"
 
 namespace tarvo {
 

@@ -68,10 +68,4 @@ FileIo& host_file_io() {
   return io;
 }
 
-int IoFd::close_checked() {
-  if (fd_ < 0) return 0;
-  int r = io_->close(release());
-  return r == 0 || errno == EINTR ? 0 : errno;
-}
-
 }  // namespace tarvo

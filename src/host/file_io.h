@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/handles.h"
 #include "host/host_path.h"
 
 namespace tarvo {
@@ -90,40 +91,15 @@ class PosixFileIo : public FileIo {
 FileIo& host_file_io();
 
 // A descriptor of a FileIo that closes itself through it.
-class IoFd {
+struct IoClose {
+  FileIo* io = nullptr;
+  int operator()(int fd) const { return io->close(fd); }
+};
+
+class IoFd : public OwnedFd<IoClose> {
  public:
   IoFd() = default;
-  IoFd(FileIo& io, int fd) : io_(&io), fd_(fd) {}
-  ~IoFd() { reset(); }
-  IoFd(IoFd&& other) noexcept : io_(other.io_), fd_(other.release()) {}
-  IoFd& operator=(IoFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      io_ = other.io_;
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  IoFd(const IoFd&) = delete;
-  IoFd& operator=(const IoFd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset() {
-    if (fd_ >= 0) io_->close(fd_);
-    fd_ = -1;
-  }
-  // The close whose result counts (a write-back failure shows here): 0 or an errno.
-  int close_checked();
-
- private:
-  FileIo* io_ = nullptr;
-  int fd_ = -1;
+  IoFd(FileIo& io, int fd) : OwnedFd(IoClose{&io}, fd) {}
 };
 
 }  // namespace tarvo

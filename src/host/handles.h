@@ -2,27 +2,32 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <memory>
 
 namespace tarvo {
 
-class UniqueFd {
+// A descriptor that closes itself, through its Closer: the one move and close rule of
+// every descriptor the job holds, whoever closes it.
+template <class Closer>
+class OwnedFd {
  public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
+  OwnedFd() = default;
+  OwnedFd(Closer closer, int fd) : closer_(closer), fd_(fd) {}
+  ~OwnedFd() { reset(); }
+  OwnedFd(OwnedFd&& other) noexcept : closer_(other.closer_), fd_(other.release()) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
     if (this != &other) {
       reset();
+      closer_ = other.closer_;
       fd_ = other.release();
     }
     return *this;
   }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
@@ -32,12 +37,29 @@ class UniqueFd {
     return fd;
   }
   void reset() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) closer_(fd_);
     fd_ = -1;
+  }
+  // The close whose result counts (a write-back failure shows here): 0 or an errno.
+  int close_checked() {
+    if (fd_ < 0) return 0;
+    int r = closer_(release());
+    return r == 0 || errno == EINTR ? 0 : errno;
   }
 
  private:
+  Closer closer_{};
   int fd_ = -1;
+};
+
+struct SystemClose {
+  int operator()(int fd) const { return ::close(fd); }
+};
+
+class UniqueFd : public OwnedFd<SystemClose> {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : OwnedFd({}, fd) {}
 };
 
 struct DirCloser {

@@ -32,14 +32,6 @@ std::optional<std::string> read_whole(FileIo& io, const HostPath& path, LastLink
   }
 }
 
-void sync_directory(FileIo& io, const HostPath& host_dir) {
-  IoFd dir(io, io.open(host_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) fail_host(errno, Error::PathNotFound);
-  int failure = io.fsync(dir.get()) == 0 ? 0 : errno;
-  if (failure == 0) failure = dir.close_checked();
-  if (failure != 0) fail_host(failure);
-}
-
 namespace {
 
 // What lies at the name now: nothing, or a plain file the job may replace.

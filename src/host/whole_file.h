@@ -68,7 +68,4 @@ class ReplacingFile {
   bool placed_ = false;
 };
 
-// The directory's entries (new names, removed names) on the disk.
-void sync_directory(FileIo& io, const HostPath& dir);
-
 }  // namespace tarvo

@@ -20,7 +20,6 @@
 #include "basic/number_rule.h"
 #include "host/clock.h"
 #include "host/standard_error.h"
-#include "basic/number_form.h"
 #include "bbsmail/import_message.h"
 
 namespace tarvo {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "host/screen.h"
-#include "basic/text.h"
 
 namespace tarvo {
 

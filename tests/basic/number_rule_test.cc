@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "basic/error.h"
 #include "support/errors.h"
 
 namespace tarvo {

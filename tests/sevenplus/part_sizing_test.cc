@@ -10,7 +10,6 @@
 #include "program.h"
 #include "sevenplus/encoder.h"
 #include "sevenplus/failure.h"
-#include "sevenplus/format.h"
 
 namespace {
 
