@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/dos_name.h"
 #include "bbsmail/copied_lines.h"
 #include "bbsmail/import_message.h"
 #include "dos/files.h"
@@ -81,7 +82,7 @@ void send_error_reports(RunState& state, Platform& p, PartReference& ref,
   for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
     const std::string& err_name = err.name;
     state.current_item = err_name;
-    std::string base = err_base_name(err_name);
+    std::string base(dos::base_of(err_name));
     const std::string key = text::upper(base);
     auto found_request = asking.find(key);
     const LostPartRequest* request = found_request == asking.end() ? nullptr : found_request->second;

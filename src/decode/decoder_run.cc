@@ -1,23 +1,20 @@
 // Decoder run: one 7plus command per first part, each run in the decoded-files directory.
 #include "decode/decoder_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "dos/dos_name.h"
 #include "basic/line_reading.h"
 #include "basic/text.h"
 #include "dos/files.h"
 #include "dos/file_system.h"
 #include "host/clock.h"
-#include "host/host_error.h"
+#include "host/host_probe.h"
 #include "settings/progress_screen.h"
 
 namespace tarvo {
@@ -60,13 +57,11 @@ std::string missing_parts(const std::vector<Listed>& files, int parts) {
   return missing;
 }
 
-std::string base_of(const std::string& name) { return name.substr(0, name.find('.')); }
-
 // Whether the base name (before the point) of a comes before that of b, letter case not
 // counting.
 bool base_before(std::string_view a, std::string_view b) {
-  a = a.substr(0, a.find('.'));
-  b = b.substr(0, b.find('.'));
+  a = dos::base_of(a);
+  b = dos::base_of(b);
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
   });
@@ -113,17 +108,11 @@ class PartsOnDisk {
   void recheck(const std::string& base) {
     for (auto [at, end] = range(base); at != end; ++at) {
       if (gone_[*at]) continue;
-      struct stat st;
-      if (io_.fstatat(AT_FDCWD, (dir_ / files_[*at].name).str(), st) == 0) {
-        gone_[*at] = !S_ISREG(st.st_mode);
-      } else {
-        if (errno != ENOENT) fail_host(errno);
-        gone_[*at] = true;
-      }
+      gone_[*at] = !still_a_regular_file(io_, dir_ / files_[*at].name);
     }
   }
   bool has(const std::string& name) const {
-    for (auto [at, end] = range(base_of(name)); at != end; ++at)
+    for (auto [at, end] = range(std::string(dos::base_of(name))); at != end; ++at)
       if (!gone_[*at] && text::upper(files_[*at].name) == name) return true;
     return false;
   }
@@ -207,7 +196,7 @@ void decode_from(RunState& state, Platform& p, const PartReference& ref, PartsOn
   const DosPath decoded = state.path(Setting::DecodedDir);
   state.current_item = name;
   show(p.screen, Progress::DecodedPart, name);
-  std::string base = base_of(name);
+  std::string base(dos::base_of(name));
   PartHeader header = read_part_header(first_line_start(p, parts / name, 80));
   if (header.name.empty()) header.name = base;
   // The oldest part says since when the file waits; read before the decoder deletes them.

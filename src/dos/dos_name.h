@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvo::dos {
 
@@ -16,5 +17,8 @@ bool visible_name(const std::string& host_name);
 bool matches(const std::string& pattern, const std::string& name);
 
 bool has_wildcard(const std::string& name);
+
+// The base name of a file name: all before its point (the whole name when it has none).
+inline std::string_view base_of(std::string_view name) { return name.substr(0, name.find('.')); }
 
 }  // namespace tarvo::dos

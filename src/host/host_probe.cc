@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include "host/host_error.h"
 
 namespace tarvo {
 
@@ -16,6 +19,13 @@ bool is_directory(FileIo& io, const HostPath& path) {
 bool is_regular_file(FileIo& io, const HostPath& path) {
   struct stat st;
   return io.stat(path, st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool still_a_regular_file(FileIo& io, const HostPath& path) {
+  struct stat st;
+  if (io.stat(path, st) == 0) return S_ISREG(st.st_mode);
+  if (errno != ENOENT) fail_host(errno);
+  return false;
 }
 
 bool can_write(FileIo& io, const HostPath& path) { return io.access(path, W_OK) == 0; }

@@ -11,6 +11,9 @@ namespace tarvo {
 
 bool is_directory(FileIo& io, const HostPath& path);
 bool is_regular_file(FileIo& io, const HostPath& path);
+// The same for a file that may have gone: false when nothing is there, and any other
+// failure to look is an error with its number, never taken for a file gone.
+bool still_a_regular_file(FileIo& io, const HostPath& path);
 bool can_write(FileIo& io, const HostPath& path);  // a file or a directory to make files in
 // A regular file this user may execute.
 bool is_runnable(FileIo& io, const HostPath& path);

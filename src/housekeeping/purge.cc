@@ -1,6 +1,7 @@
 // Purge by age in whole days, judged by each part file's last-change date.
 #include "housekeeping/purge.h"
 
+#include "dos/dos_name.h"
 #include "dos/files.h"
 #include "settings/progress_screen.h"
 #include "dos/file_system.h"
@@ -45,7 +46,7 @@ std::vector<std::string> purge_old_parts(RunState& state, Platform& p) {
     }
     age = today - round_to_32(last_day);
     bool old_enough = deadline_of(last_day, days_kept) <= today;
-    if (!old_enough) kept.push_back(part.name.substr(0, part.name.find('.')));
+    if (!old_enough) kept.emplace_back(dos::base_of(part.name));
     return old_enough;
   }, [&] {
     count_one(state.deleted_count);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dos/dos_name.h"
 #include "host/whole_file.h"
 #include "basic/text.h"
 
@@ -84,7 +85,6 @@ DosPath reference_path(const RunState& state) { return state.path(Setting::JobDi
 
 bool same_name(const std::string& a, const std::string& b) { return text::upper(a) == text::upper(b); }
 
-std::string err_base_name(const std::string& err_name) { return err_name.substr(0, err_name.find('.')); }
 
 FileRecord* PartReference::file(const std::string& base) {
   for (FileRecord& f : files)
@@ -116,7 +116,7 @@ void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
 }
 
 std::optional<std::string> PartReference::pending_sender(const std::string& err_name) const {
-  std::string base = err_base_name(err_name);
+  std::string base(dos::base_of(err_name));
   for (const PendingSender& s : pending)
     if (same_name(s.base, base)) return s.sender;
   return std::nullopt;

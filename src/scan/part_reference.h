@@ -62,8 +62,6 @@ struct PartReference {
   void keep_only(const std::vector<std::string>& bases_with_parts);
 };
 
-// The base name of an ERR file's name (before its point).
-std::string err_base_name(const std::string& err_name);
 bool same_name(const std::string& a, const std::string& b);  // letter case not counting
 
 std::string format_reference(const PartReference& ref);
