@@ -1,9 +1,8 @@
 // The import form of a message, and its way through the outbox into the import file.
 #include "bbsmail/import_message.h"
 
-#include <sys/stat.h>
-
 #include "bbsmail/outbox.h"
+#include "host/host_probe.h"
 #include "host/standard_error.h"
 
 namespace tarvo {
@@ -35,8 +34,7 @@ Posting post_message(RunState& state, Platform& p, const Message& message, bool 
       // The import file is the one place left; what waits in the outbox stays there.
       tell_standard_error("the outbox " + outbox->str() + " cannot be used (error " + std::to_string(e.number()) +
                           ", " + error_text(e.number()) + "): a message goes straight to the import file");
-      struct stat st;
-      refusing = e.error() == Error::PathFileAccess && p.io.lstat(*outbox, st) == 0 && S_ISLNK(st.st_mode);
+      refusing = e.error() == Error::PathFileAccess && is_symbolic_link(p.io, *outbox);
       outbox.reset();
     }
   }

@@ -21,6 +21,11 @@ bool is_regular_file(FileIo& io, const HostPath& path) {
   return io.stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_symbolic_link(FileIo& io, const HostPath& path) {
+  struct stat st;
+  return io.lstat(path, st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool still_a_regular_file(FileIo& io, const HostPath& path) {
   struct stat st;
   if (io.stat(path, st) == 0) return S_ISREG(st.st_mode);

@@ -11,6 +11,7 @@ namespace tarvo {
 
 bool is_directory(FileIo& io, const HostPath& path);
 bool is_regular_file(FileIo& io, const HostPath& path);
+bool is_symbolic_link(FileIo& io, const HostPath& path);  // the name itself, not what it points to
 // The same for a file that may have gone: false when nothing is there, and any other
 // failure to look is an error with its number, never taken for a file gone.
 bool still_a_regular_file(FileIo& io, const HostPath& path);
