@@ -21,6 +21,12 @@ bool is_regular_file(FileIo& io, const HostPath& path) {
   return io.stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<uint64_t> regular_file_length(FileIo& io, const HostPath& path) {
+  struct stat st;
+  if (io.stat(path, st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
 bool is_symbolic_link(FileIo& io, const HostPath& path) {
   struct stat st;
   return io.lstat(path, st) == 0 && S_ISLNK(st.st_mode);

@@ -1,6 +1,8 @@
 // Host paths: what they name and what this user may do with it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,12 @@ namespace tarvo {
 
 bool is_directory(FileIo& io, const HostPath& path);
 bool is_regular_file(FileIo& io, const HostPath& path);
-bool is_symbolic_link(FileIo& io, const HostPath& path);  // the name itself, not what it points to
 // The same for a file that may have gone: false when nothing is there, and any other
 // failure to look is an error with its number, never taken for a file gone.
 bool still_a_regular_file(FileIo& io, const HostPath& path);
+// The length of the regular file a path names; none when there is none (or no regular one).
+std::optional<uint64_t> regular_file_length(FileIo& io, const HostPath& path);
+bool is_symbolic_link(FileIo& io, const HostPath& path);  // the name itself, not what it points to
 bool can_write(FileIo& io, const HostPath& path);  // a file or a directory to make files in
 // A regular file this user may execute.
 bool is_runnable(FileIo& io, const HostPath& path);

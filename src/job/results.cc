@@ -8,6 +8,8 @@
 #include "dos/files.h"
 #include "host/clock.h"
 #include "host/disk_free.h"
+#include "host/host_probe.h"
+#include "host/whole_append.h"
 #include "host/whole_file.h"
 #include "basic/number_form.h"
 #include "basic/text.h"
@@ -114,8 +116,16 @@ void write_job_log(RunState& state, Platform& p) {
 
   // The history: the runs' job logs one after the other, the oldest dropped whole.
   const DosPath history = state.path(Setting::JobDir) / "tarvo.his";
+  // A run's block is added at its end while the bound allows; only a history that would
+  // pass it is read and written anew without its oldest runs, so a run does not copy
+  // megabytes of earlier runs every half hour.
   state.on_own_file("tarvo.his", [&] {
-    std::string text = read_whole(p.io, p.fs.file_path(history, false), LastLink::Refuse).value_or("");
+    const HostPath host = p.fs.file_path(history, false);
+    if (auto length = regular_file_length(p.io, host); length && *length + block_text.size() <= kHistoryBytes) {
+      add_to_file(p.io, host, block_text);
+      return;
+    }
+    std::string text = read_whole(p.io, host, LastLink::Refuse).value_or("");
     p.files.save_whole(history, kept_runs(text + block_text, kHistoryBytes));
   });
 }
