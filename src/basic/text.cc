@@ -62,12 +62,12 @@ std::string repeat(int count, int code) {
 
 std::string blanks(int count) { return repeat(count, ' '); }
 
-std::string visible(const std::string& text) {
+std::string visible(const std::string& text, std::string_view kept) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7f) {
+    if ((code < 0x20 || code == 0x7f) && kept.find(c) == std::string_view::npos) {
       out += '^';
       out += static_cast<char>(code ^ 0x40);
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvo::text {
 
@@ -12,8 +13,9 @@ std::string middle(const std::string& text, int start, int n);
 std::string trim_leading(const std::string& text);
 std::string trim_trailing(const std::string& text);
 // Control characters (codes 0 to 31 and 127) in the caret form, ESC as ^[ and DEL as ^?:
-// what came from the air is shown, never obeyed by a terminal.
-std::string visible(const std::string& text);
+// what came from the air is shown, never obeyed by a terminal. The characters in `kept`
+// (a log's tabs and line ends) stand as they are.
+std::string visible(const std::string& text, std::string_view kept = {});
 std::string upper(const std::string& text);
 std::string lower(const std::string& text);
 std::string repeat(int count, int code);

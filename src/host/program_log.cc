@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "basic/error.h"
+#include "basic/text.h"
 #include "host/regular_file.h"
 #include "host/whole_file.h"
 
@@ -23,19 +24,7 @@ std::string log_stamp() {
   return text;
 }
 
-std::string visible_controls(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\t' || c == '\r' || c == '\n' || (c >= 0x20 && c != 0x7F)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '^';
-      out += c == 0x7F ? '?' : static_cast<char>(c + 0x40);
-    }
-  }
-  return out;
-}
+std::string visible_controls(const std::string& text) { return text::visible(text, "\t\r\n"); }
 
 void append_program_log(FileIo& io, const HostPath& path, const std::string& text, size_t limit) {
   std::string shown = visible_controls(text);
