@@ -195,7 +195,13 @@ void FileSystem::removed(const HostPath& path) {
 }
 
 void FileSystem::drop_listings() {
-  std::unordered_map<std::string, Listing>().swap(cache_);
+  // A directory of a few names (the job's own, the drive's root) is kept: the sections
+  // after the scan look names up in it again, and reading it again was most of what
+  // their lookups cost.
+  std::unordered_map<std::string, Listing> kept;
+  for (auto& [dir, listing] : cache_)
+    if (listing.names.size() <= kKeptListingNames) kept.emplace(dir, std::move(listing));
+  cache_.swap(kept);
 }
 
 void FileSystem::after_command() {

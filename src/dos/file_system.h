@@ -78,9 +78,10 @@ class FileSystem {
   // A command may have changed any directory: each index is checked against its
   // directory before it is used again, and read again only when that changed.
   void after_command();
-  // The names read of every directory are let go (a message base's folders hold tens of
-  // thousands); what is looked up next is read again.
+  // The names read of every directory of more than a few names are let go (a message
+  // base's folders hold tens of thousands); what is looked up next there is read again.
   void drop_listings();
+  static constexpr size_t kKeptListingNames = 64;
 
  private:
   struct Split {

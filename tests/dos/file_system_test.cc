@@ -59,6 +59,22 @@ TEST_F(FileSystemTest, ADirectoryWhoseReadingBreaksOffIsAnErrorNotAnIndexShortOf
   EXPECT_EQ(files.file_path("one.err", true), host(tmp.path() / "job/ONE.ERR")) << "and read in full next time";
 }
 
+TEST_F(FileSystemTest, LettingListingsGoKeepsOnlyTheDirectoriesOfAFewNames) {
+  for (int n = 0; n <= static_cast<int>(FileSystem::kKeptListingNames); ++n)
+    write_bytes(tmp.path() / "fbb" / "mail" / "mail5" / ("m_" + std::to_string(n) + ".mes"), "");
+  write_bytes(tmp.path() / "job" / "TARVO.PTR", " 1 \r\n");
+  InDir in(tmp.path() / "job");
+  testing::RecordingFileIo io;
+  FileSystem files(io, env);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(files.file_path("tarvo.ptr", true), host(tmp.path() / "job/TARVO.PTR"));
+    EXPECT_EQ(files.file_path("D:\\MAIL\\MAIL5\\M_1.MES", true), host(tmp.path() / "fbb/mail/mail5/m_1.mes"));
+    files.drop_listings();
+  }
+  EXPECT_EQ(io.count(testing::IoCall::ReadDir, "job"), 1) << "the job's own directory is kept";
+  EXPECT_EQ(io.count(testing::IoCall::ReadDir, "mail5"), 2) << "a mail folder is read again";
+}
+
 TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
   write_bytes(tmp.path() / "job" / "Tarvo.Cfg", "a");
   write_bytes(tmp.path() / "job" / "TARVO.CFG", "b");
