@@ -24,16 +24,38 @@ void append_safe(std::string& out, std::string_view value) {
     if (c != '"' && c != '\r' && c != '\n') out += c;
 }
 
-// Appended to the text: a reference of thousands of files is written in one go.
-void record(std::string& text, std::initializer_list<std::string_view> fields) {
+// One record, line end and all, in `line` (which keeps its room from record to record).
+void record(std::string& line, std::initializer_list<std::string_view> fields) {
+  line.clear();
   bool first = true;
   for (std::string_view f : fields) {
-    text += first ? "\"" : ",\"";
-    append_safe(text, f);
-    text += '"';
+    line += first ? "\"" : ",\"";
+    append_safe(line, f);
+    line += '"';
     first = false;
   }
-  text += "\r\n";
+  line += "\r\n";
+}
+
+// Every record in turn, each handed to `out` as it is made.
+template <class Out>
+void each_record(const PartReference& ref, Out&& out) {
+  std::string line, parts;
+  for (const PendingSender& s : ref.pending) {
+    record(line, {"R", s.base, s.sender});
+    out(std::string_view(line));
+  }
+  for (const FileRecord& f : ref.files) {
+    parts.clear();
+    for (const std::string& w : f.parts) parts.append(parts.empty() ? "" : " ").append(w);
+    record(line, {"F", f.base, std::to_string(f.total), parts, std::to_string(f.newest),
+                  std::to_string(f.asked_at), f.asked_for});
+    out(std::string_view(line));
+    for (const std::string& sender : f.senders) {
+      record(line, {"S", f.base, sender});
+      out(std::string_view(line));
+    }
+  }
 }
 
 std::vector<std::string> fields_of(std::string line) {
@@ -55,12 +77,6 @@ std::optional<int64_t> number_of(const std::string& text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
   return value;
-}
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
-  return out;
 }
 
 std::vector<std::string> words_of(const std::string& text) {
@@ -141,12 +157,7 @@ void PartReference::keep_only(const std::vector<std::string>& bases_with_parts) 
 
 std::string format_reference(const PartReference& ref) {
   std::string text;
-  for (const PendingSender& s : ref.pending) record(text, {"R", s.base, s.sender});
-  for (const FileRecord& f : ref.files) {
-    record(text, {"F", f.base, std::to_string(f.total), joined(f.parts), std::to_string(f.newest),
-                    std::to_string(f.asked_at), f.asked_for});
-    for (const std::string& sender : f.senders) record(text, {"S", f.base, sender});
-  }
+  each_record(ref, [&](std::string_view line) { text += line; });
   return text;
 }
 
@@ -186,11 +197,11 @@ PartReference load_part_reference(RunState& state, Platform& p) {
 }
 
 void save_part_reference(const RunState& state, Platform& p, const PartReference& ref) {
-  std::string text = format_reference(ref);
-  if (text.empty())
+  // Written record by record: the reference of thousands of files is never one text.
+  if (ref.pending.empty() && ref.files.empty())
     p.files.remove_if_present(reference_path(state));
   else
-    p.files.save_whole(reference_path(state), text);
+    p.files.save_pieces(reference_path(state), [&](const Files::PieceWriter& write) { each_record(ref, write); });
 }
 
 void forget_finished_files(const RunState& state, Platform& p, PartReference& ref,
