@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -71,6 +72,9 @@ class FileSystem {
   // work on it relative to that directory.
   using EachInDir = std::function<void(const DirEntry&, int dir_fd, const std::string& name)>;
   void list_each_in(const DosPath& pattern, const EachInDir& each);
+  // The host paths alone: an entry the directory calls a plain file is taken without a
+  // look at it, for a listing of thousands of parts of which few are looked at later.
+  void list_paths(const DosPath& pattern, const std::function<void(const HostPath&)>& each);
 
   // The job's own creates and deletes go into the directory index in place.
   void created(const HostPath& path);
@@ -90,6 +94,8 @@ class FileSystem {
   };
   Split split(const DosPath& dos);
   HostPath drive_root(char drive);
+  // The directory a pattern lists and its last component; none for a missing directory.
+  std::optional<std::pair<HostPath, std::string>> listed_dir(const DosPath& pattern);
   HostPath walk_dirs(const Split& s, size_t count, bool lenient);
   std::optional<std::string> find_entry(const HostPath& dir, const std::string& name,
                                         bool dos_names_only, bool refresh_on_miss);

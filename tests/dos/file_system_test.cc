@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -123,6 +124,28 @@ TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
   EXPECT_EQ(names, (std::vector<std::string>{"PICTURE.P01", "PROGRAM.P0A"}));
   EXPECT_TRUE(files.list("C:\\MISSING\\*.P01").empty());
   EXPECT_EQ(files.list("*").size(), 1u);
+}
+
+TEST_F(FileSystemTest, ThePathsAloneAreTheFilesTheFullListingGives) {
+  auto dir = tmp.path() / "job";
+  for (auto n : {"picture.p01", "PROGRAM.P0A", ".hidden.p01", "too-long-name.p01"}) write_bytes(dir / n, "x");
+  fs::create_directories(dir / "subdir.p01");
+  fs::create_symlink("picture.p01", dir / "linked.p02");
+  fs::create_symlink("subdir.p01", dir / "todir.p03");
+  fs::create_symlink("nothing", dir / "gone.p04");
+  ASSERT_EQ(::mkfifo((dir / "fifo.p05").c_str(), 0666), 0);
+  InDir in(dir);
+  FileSystem files(host_file_io(), env);
+  std::vector<std::string> full, alone;
+  for (const auto& e : files.list("*.P*")) full.push_back(std::string(e.host.name()));
+  files.list_paths("*.P*", [&](const HostPath& h) { alone.push_back(std::string(h.name())); });
+  std::sort(full.begin(), full.end());
+  std::sort(alone.begin(), alone.end());
+  EXPECT_EQ(full, (std::vector<std::string>{"PROGRAM.P0A", "linked.p02", "picture.p01"}));
+  EXPECT_EQ(alone, full);
+  alone.clear();
+  files.list_paths("C:\\MISSING\\*.P01", [&](const HostPath& h) { alone.push_back(h.str()); });
+  EXPECT_TRUE(alone.empty());
 }
 
 // Holds the number of open files at its present count, so the next open fails with EMFILE.
