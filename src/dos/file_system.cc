@@ -77,7 +77,7 @@ bool FileSystem::drive_mapped(char drive) const {
   return mapped_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) != 0;
 }
 
-FileSystem::FileSystem(FileIo& io, const Environment& env) : io_(io), env_(env) {
+FileSystem::FileSystem(FileIo& io, const Environment& env) : io_(io), env_(env), watch_(io) {
   cwd_ = env.current_dir();
   size_t best = 0;
   bool found = false;
@@ -151,26 +151,81 @@ DirStamp stamp_of(FileIo& io, const HostPath& dir) {
 
 }  // namespace
 
+void FileSystem::take_notices() {
+  own_changes_ = 0;
+  if (watched_.empty()) return;
+  bool complete = watch_.take([&](const DirWatch::Notice& n) {
+    auto it = watched_.find(n.wd);
+    if (it == watched_.end()) return;  // the watch of a listing let go
+    for (const std::string& dir : it->second) {
+      Listing& listing = cache_.at(dir);
+      if (n.change == DirWatch::Change::Added)
+        listing.names.add(n.name);
+      else if (n.change == DirWatch::Change::Removed)
+        listing.names.remove(n.name);
+      else
+        listing.wd = -1;
+    }
+    if (n.change == DirWatch::Change::Lost) watched_.erase(it);
+  });
+  if (!complete) {
+    // Notices were lost: no index is known to be current, each is held to its stamp.
+    for (auto& [wd, dirs] : watched_)
+      for (const std::string& dir : dirs) cache_.at(dir).wd = -1;
+    watched_.clear();
+  }
+}
+
+void FileSystem::unwatched(const std::string& dir, Listing& listing) {
+  if (listing.wd < 0) return;
+  auto it = watched_.find(listing.wd);
+  if (it != watched_.end()) {
+    std::erase(it->second, dir);
+    if (it->second.empty()) {
+      watched_.erase(it);
+      watch_.unwatch(listing.wd);
+    }
+  }
+  listing.wd = -1;
+}
+
 const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
   auto it = cache_.find(dir.str());
   if (it != cache_.end()) {
     Listing& known = it->second;
     if (known.checked == commands_ && !check) return known.names;
-    if (still_current(known.stamp, stamp_of(io_, dir), known.read_second)) {
+    take_notices();
+    DirStamp now = stamp_of(io_, dir);
+    // The notices kept a watched directory's names current, as long as the path still
+    // names that directory; the stamp's times say nothing then.
+    bool current = known.wd >= 0 ? now.inode != 0 && now.device == known.stamp.device && now.inode == known.stamp.inode
+                                 : still_current(known.stamp, now, known.read_second);
+    if (current) {
       known.checked = commands_;
       return known.names;
     }
+    unwatched(it->first, known);
   }
   Listing listing;
   listing.checked = commands_;
+  // Watched before it is read: a name made or taken away meanwhile is in the queue.
+  listing.wd = watch_.watch(dir);
   listing.stamp = stamp_of(io_, dir);
   listing.read_second = env_.file_clock_second();
   // A directory gone or shut to the job has no names to give; one whose reading broke off
   // has names unread, and an index short of them would take a file there for absent.
   if (io_.read_dir(dir, [&](std::string_view n, int, FileIo::EntryKind) { listing.names.add(n); }) != 0 &&
-      errno != ENOENT && errno != ENOTDIR && errno != EACCES)
-    fail_host(errno);
-  return (cache_[dir.str()] = std::move(listing)).names;
+      errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
+    int error = errno;
+    if (listing.wd >= 0 && !watched_.count(listing.wd)) watch_.unwatch(listing.wd);
+    fail_host(error);
+  }
+  Listing& kept = cache_[dir.str()] = std::move(listing);
+  if (kept.wd >= 0) {
+    std::vector<std::string>& dirs = watched_[kept.wd];
+    if (std::find(dirs.begin(), dirs.end(), dir.str()) == dirs.end()) dirs.push_back(dir.str());
+  }
+  return kept.names;
 }
 
 std::optional<std::string> FileSystem::find_entry(const HostPath& dir, const std::string& name,
@@ -187,20 +242,27 @@ std::optional<std::string> FileSystem::find_entry(const HostPath& dir, const std
 void FileSystem::created(const HostPath& path) {
   auto it = cache_.find(path.dir().str());
   if (it != cache_.end()) it->second.names.add(path.name());
+  if (++own_changes_ >= kOwnChangesBeforeTaking) take_notices();
 }
 
 void FileSystem::removed(const HostPath& path) {
   auto it = cache_.find(path.dir().str());
   if (it != cache_.end()) it->second.names.remove(path.name());
+  if (++own_changes_ >= kOwnChangesBeforeTaking) take_notices();
 }
 
 void FileSystem::drop_listings() {
   // A directory of a few names (the job's own, the drive's root) is kept: the sections
   // after the scan look names up in it again, and reading it again was most of what
   // their lookups cost.
+  take_notices();
   std::unordered_map<std::string, Listing> kept;
-  for (auto& [dir, listing] : cache_)
-    if (listing.names.size() <= kKeptListingNames) kept.emplace(dir, std::move(listing));
+  for (auto& [dir, listing] : cache_) {
+    if (listing.names.size() <= kKeptListingNames)
+      kept.emplace(dir, std::move(listing));
+    else
+      unwatched(dir, listing);
+  }
   cache_.swap(kept);
 }
 

@@ -15,6 +15,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/name_index.h"
+#include "host/dir_watch.h"
 #include "host/environment.h"
 #include "host/file_io.h"
 #include "host/host_path.h"
@@ -80,7 +81,9 @@ class FileSystem {
   void created(const HostPath& path);
   void removed(const HostPath& path);
   // A command may have changed any directory: each index is checked against its
-  // directory before it is used again, and read again only when that changed.
+  // directory before it is used again. The names of a directory the host watches for the
+  // job follow the notices of what was made and taken away there; any other is read
+  // again when its stamp changed.
   void after_command();
   // The names read of every directory of more than a few names are let go (a message
   // base's folders hold tens of thousands); what is looked up next there is read again.
@@ -106,9 +109,16 @@ class FileSystem {
     DirStamp stamp;
     int64_t read_second = 0;  // on the clock the host stamps files with
     uint64_t checked = 0;     // the command count when last found current
+    int wd = -1;              // the watch keeping the names current; -1: none, the stamp decides
   };
   // check: look at the directory even when no command ran since it was last checked.
   const NameIndex& entries(const HostPath& dir, bool check);
+  // The queued notices into the indexes they concern.
+  void take_notices();
+  void unwatched(const std::string& dir, Listing& listing);
+  // The job's own creates and deletes queue notices too: taken after this many, the
+  // queue never fills up in a scan that copies thousands of parts between two lookups.
+  static constexpr size_t kOwnChangesBeforeTaking = 4096;
 
   FileIo& io_;
   const Environment& env_;
@@ -117,7 +127,10 @@ class FileSystem {
   std::set<char> drives_checked_;
   char current_drive_ = 'C';
   HostPath cwd_;
+  DirWatch watch_;
   std::unordered_map<std::string, Listing> cache_;     // by the directory's host path
+  std::unordered_map<int, std::vector<std::string>> watched_;  // the listings of each watch
+  size_t own_changes_ = 0;
   std::unordered_map<std::string, HostPath> dirs_;  // directory + NUL + component
   // The host directory of each DOS directory text resolved in full, for the files named
   // in it; as long-lived as dirs_, and as the current directories the text may start from.

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,12 @@ int PosixFileIo::fstatat(int dir_fd, const std::string& name, struct stat& st) {
   return ::fstatat(dir_fd, name.c_str(), &st, 0);
 }
 int PosixFileIo::unlinkat(int dir_fd, const std::string& name) { return ::unlinkat(dir_fd, name.c_str(), 0); }
+
+int PosixFileIo::watch_queue() { return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
+int PosixFileIo::watch_dir(int queue_fd, const HostPath& dir, uint32_t mask) {
+  return ::inotify_add_watch(queue_fd, dir.c_str(), mask);
+}
+int PosixFileIo::unwatch_dir(int queue_fd, int wd) { return ::inotify_rm_watch(queue_fd, wd); }
 
 FileIo& host_file_io() {
   static PosixFileIo io;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ class FileIo {
   // stat and unlink of a name in a directory read_dir holds open (AT_FDCWD: a full path).
   virtual int fstatat(int dir_fd, const std::string& name, struct stat& st) = 0;
   virtual int unlinkat(int dir_fd, const std::string& name) = 0;
+  // inotify: a queue of notices (non-blocking, closed on exec), a watch on a directory
+  // in it (inotify_add_watch's mask), and the end of one.
+  virtual int watch_queue() = 0;
+  virtual int watch_dir(int queue_fd, const HostPath& dir, uint32_t mask) = 0;
+  virtual int unwatch_dir(int queue_fd, int wd) = 0;
 };
 
 // The host's own calls.
@@ -88,6 +94,9 @@ class PosixFileIo : public FileIo {
   int read_dir(const HostPath& path, const EachEntry& each) override;
   int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
   int unlinkat(int dir_fd, const std::string& name) override;
+  int watch_queue() override;
+  int watch_dir(int queue_fd, const HostPath& dir, uint32_t mask) override;
+  int unwatch_dir(int queue_fd, int wd) override;
 };
 
 // The process's one host: what the job runs on unless a test hands it another.

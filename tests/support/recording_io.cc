@@ -147,4 +147,14 @@ int RecordingFileIo::unlinkat(int dir_fd, const std::string& name) {
   return failing(IoCall::Unlink, path_in(dir_fd, name)) ? -1 : PosixFileIo::unlinkat(dir_fd, name);
 }
 
+int RecordingFileIo::watch_queue() {
+  if (failing(IoCall::WatchQueue, "inotify")) return -1;
+  int fd = PosixFileIo::watch_queue();
+  if (fd >= 0) open_[fd] = "inotify";
+  return fd;
+}
+int RecordingFileIo::watch_dir(int queue_fd, const HostPath& dir, uint32_t mask) {
+  return failing(IoCall::Watch, dir.str()) ? -1 : PosixFileIo::watch_dir(queue_fd, dir, mask);
+}
+
 }  // namespace tarvo::testing

@@ -12,7 +12,8 @@ namespace tarvo::testing {
 
 enum class IoCall {
   Open, Close, Read, Write, Seek, Truncate, Fsync, Syncfs, Fstat, Fcntl,
-  Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir, Chmod, Utimens
+  Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir, Chmod, Utimens,
+  WatchQueue, Watch
 };
 
 struct IoRecord {
@@ -63,6 +64,9 @@ class RecordingFileIo : public PosixFileIo {
   int read_dir(const HostPath& path, const EachEntry& each) override;
   int fstatat(int dir_fd, const std::string& name, struct stat& st) override;
   int unlinkat(int dir_fd, const std::string& name) override;
+  // The queue counts as a file "inotify" (its reads too), a watch as a call on its directory.
+  int watch_queue() override;
+  int watch_dir(int queue_fd, const HostPath& dir, uint32_t mask) override;
 
  private:
   struct Fault {
