@@ -6,10 +6,13 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "basic/number_rule.h"
 #include "dos/command.h"
 #include "host/whole_file.h"
+#include "basic/text.h"
 
 namespace tarvo {
 
@@ -58,10 +61,15 @@ std::vector<LostPartRequest> due_requests(PartReference& ref, const std::vector<
   std::vector<LostPartRequest> due;
   if (wait_seconds <= 0) return due;
   std::map<std::string, OnDisk> disk = files_on_disk(parts_dir);
+  // Each record finds its files in one look, thousands of them waiting: by the name in
+  // upper case, the first in the listing's order of the names that differ only in case.
+  std::unordered_map<std::string, const OnDisk*> by_name;
+  by_name.reserve(disk.size());
+  for (const auto& [base, d] : disk) by_name.emplace(text::upper(base), &d);
   for (FileRecord& f : ref.files) {
-    auto found = std::find_if(disk.begin(), disk.end(), [&](const auto& d) { return same_name(d.first, f.base); });
-    if (found == disk.end() || found->second.parts.empty()) continue;
-    const OnDisk& d = found->second;
+    auto found = by_name.find(text::upper(f.base));
+    if (found == by_name.end() || found->second->parts.empty()) continue;
+    const OnDisk& d = *found->second;
     f.newest = d.newest;
     std::string missing;
     for (int n = 1; n <= f.total; ++n)
@@ -77,12 +85,12 @@ std::vector<std::string> starts_without_first_part(const PartReference& ref,
                                                    const std::vector<DirEntry>& parts_dir) {
   std::vector<std::string> starts;
   std::map<std::string, OnDisk> disk = files_on_disk(parts_dir);
+  std::unordered_set<std::string> owed;
+  for (const PendingSender& s : ref.pending) owed.insert(text::upper(s.base));
   for (const auto& entry : disk) {
     const OnDisk& d = entry.second;
     if (d.parts.empty() || d.parts.count("01")) continue;
-    bool owed = std::any_of(ref.pending.begin(), ref.pending.end(),
-                            [&](const PendingSender& s) { return same_name(s.base, entry.first); });
-    if (owed) starts.push_back(d.parts.begin()->second);
+    if (owed.count(text::upper(entry.first))) starts.push_back(d.parts.begin()->second);
   }
   return starts;
 }
@@ -99,10 +107,10 @@ LostPartPlan plan_lost_parts(const RunState& state, Platform& p, PartReference& 
   if (wait == 0 || ref.files.empty()) return {};
   std::vector<DirEntry> listing = p.fs.list(state.path(Setting::PartsDir) / "*.*");
   LostPartPlan plan{due_requests(ref, listing, p.clock.now().seconds, wait), {}};
+  std::unordered_set<std::string> requested;
+  for (const LostPartRequest& r : plan.requests) requested.insert(text::upper(r.part_file));
   for (const std::string& start : starts_without_first_part(ref, listing))
-    if (std::none_of(plan.requests.begin(), plan.requests.end(),
-                     [&](const LostPartRequest& r) { return same_name(r.part_file, start); }))
-      plan.other_starts.push_back(start);
+    if (!requested.count(text::upper(start))) plan.other_starts.push_back(start);
   if (plan.requests.empty() && plan.other_starts.empty()) return {};
   if (!own_decoder(state, p)) return {};
   return plan;
