@@ -21,17 +21,21 @@ Worlds:
   one-name   the same, every part of one name
   decode     2,000 first parts waiting in the parts directory, a decoder stand-in
              that does nothing; nothing new to scan
+  real-decode  500 single-part files waiting in the parts directory, encoded by the
+             job's own 7plus, which decodes them: every decoder command deletes a part
+             and writes a file; beside it, the same decoder started on each part alone
   purge      4,000 old parts for the purge; nothing new to scan
   idle       30,000 directory records, nothing new to scan
   long-line  one message of one line, 100 MB at the base size, a part marker at its start
 
-The decoder and scanner are stand-ins on the world's PATH: the scanner writes a clean
-report, so every run completes.
+The decoder (but in real-decode) and scanner are stand-ins on the world's PATH: the
+scanner writes a clean report, so every run completes.
 
 Run by hand from the source tree after building:
   python3 bench/scan_bench.py [build/tarvo] [--runs N] [--worlds distinct,idle,...] [--scales 1,2,4]
 """
 import argparse
+import concurrent.futures
 import os
 import shutil
 import statistics
@@ -72,6 +76,7 @@ class World:
         self.message_files = []
         self.part_messages = []  # those holding a part: the floor writes each once
         self.restore_parts = lambda: None
+        self.decodes = 0     # files the real decoder must have decoded
         for d in ("fbb/system", "tarvo/parts", "tarvo/decoded", "bin") + tuple(f"fbb/mail/mail{i}" for i in range(10)):
             os.makedirs(os.path.join(root, d), exist_ok=True)
         with open(self.path("fbb/system/dirmes.sys"), "wb") as dirmes:
@@ -116,6 +121,8 @@ class World:
                 problems.append("scan pointer not at the last record")
         if b"All done." not in screen:
             problems.append("no closing line on the screen")
+        if self.decodes and len(os.listdir(self.path("tarvo/decoded"))) < self.decodes:
+            problems.append("files left undecoded")
         if problems:
             sys.exit(f"{self.name}: the run did not complete ({', '.join(problems)}); world kept in {self.root}")
 
@@ -156,6 +163,49 @@ def waiting_parts_world(name, root, count, extension, days, age):
 
     world.restore_parts = restore
     return world
+
+
+def sevenplus_of(tarvo):
+    return os.path.join(os.path.dirname(os.path.abspath(tarvo)), "libexec", "tarvo", "7plus")
+
+
+def real_decode_world(name, root, count, tarvo):
+    """Single-part files encoded by the job's own 7plus, which the job then runs on them."""
+    world = waiting_parts_world(name, root, 0, "p01", 9999, 0)
+    sevenplus = sevenplus_of(tarvo)
+    os.remove(world.path("bin/7plus"))
+    os.symlink(sevenplus, world.path("bin/7plus"))
+    encoded = world.path("encoded")
+    os.makedirs(encoded)
+
+    def encode(i):
+        with open(os.path.join(encoded, f"d{i:05d}.txt"), "wb") as t:
+            t.write(b"file %05d of the decode world\r\n" % i)
+        subprocess.run([sevenplus, f"d{i:05d}.txt", "-y"], cwd=encoded, stdout=subprocess.DEVNULL, check=True)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        list(pool.map(encode, range(count)))
+    parts = world.path("tarvo/parts")
+
+    def restore():
+        for i in range(count):
+            shutil.copyfile(os.path.join(encoded, f"d{i:05d}.7pl"), os.path.join(parts, f"d{i:05d}.p01"))
+
+    world.restore_parts = restore
+    world.decodes = count
+    return world
+
+
+def time_decoders(world):
+    """The decoder started on each part alone, as the job starts it, parts put back untimed."""
+    world.reset()
+    sevenplus = world.path("bin/7plus")
+    parts = sorted(os.listdir(world.path("tarvo/parts")))
+    start = time.monotonic()
+    for p in parts:
+        subprocess.run([sevenplus, world.path("tarvo/parts/" + p), "-y", "-k"], cwd=world.path("tarvo/decoded"),
+                       stdout=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin", "LANG": "C"})
+    return time.monotonic() - start
 
 
 def idle_world(name, root, scale):
@@ -271,7 +321,7 @@ def summary(times):
 
 
 def measure(runner, world, runs):
-    job, cat, read, rws, cp, find, idle, peak = [], [], [], [], [], [], [], 0.0
+    job, cat, read, rws, cp, find, idle, decoders, peak = [], [], [], [], [], [], [], [], 0.0
     scratch = world.path("floor")
     for _ in range(runs):
         seconds, memory = runner.job(world)
@@ -281,6 +331,8 @@ def measure(runner, world, runs):
             find.append(time_find_delete(world))
         if world.idle:
             idle.append(runner.idle_floor(world))
+        if world.decodes:
+            decoders.append(time_decoders(world))
         if world.message_files:
             cat.append(time_cat(world.message_files))
             read.append(time_read(world.message_files))
@@ -294,7 +346,8 @@ def measure(runner, world, runs):
     return {"job": summary(job), "cat": summary(cat) if cat else None,
             "read": summary(read) if read else None, "rws": summary(rws) if rws else None,
             "cp": summary(cp) if cp else None, "find": summary(find) if find else None,
-            "idle": summary(idle) if idle else None, "peak": peak}
+            "idle": summary(idle) if idle else None, "decoders": summary(decoders) if decoders else None,
+            "peak": peak}
 
 
 def show(name, m):
@@ -319,6 +372,9 @@ def show(name, m):
         imin, imed = m["idle"]
         line += (f" | true+scanner min {imin * 1000:6.1f} job beyond it {(jmin - imin) * 1000:5.1f} ms"
                  f" (median {(jmed - imed) * 1000:5.1f})")
+    if m.get("decoders"):
+        dmin, dmed = m["decoders"]
+        line += f" | decoder alone on each min {dmin * 1000:7.1f} job/decoders {jmin / dmin:4.2f} (median {jmed / dmed:4.2f})"
     line += f" | peak {m['peak']:5.2f} MiB"
     print(line, flush=True)
 
@@ -335,6 +391,7 @@ WORLDS = {
     "one-name": lambda root, s: scan_world("one-name", root, s, one_name=True),
     "decode": lambda root, s: waiting_parts_world("decode", root, 2000 * s, "p01", 9999, 0),
     "purge": lambda root, s: waiting_parts_world("purge", root, 4000 * s, "p02", 30, 60 * DAY),
+    "real-decode": lambda root, s, tarvo: real_decode_world("real-decode", root, 500 * s, tarvo),
     "idle": lambda root, s: idle_world("idle", root, s),
     "long-line": lambda root, s: long_line_world("long-line", root, s),
 }
@@ -356,7 +413,9 @@ def main():
             times = {}
             for scale in scales:
                 with tempfile.TemporaryDirectory() as root:
-                    m = measure(runner, WORLDS[name](root, scale), runs)
+                    make = WORLDS[name]
+                    world = make(root, scale, runner.tarvo) if name == "real-decode" else make(root, scale)
+                    m = measure(runner, world, runs)
                     show(f"{name} x{scale}", m)
                     times[scale] = m["job"][0]
             for smaller, larger in zip(scales, scales[1:]):
