@@ -107,55 +107,75 @@ namespace {
 constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789_-!#$%&'()@^{}~";
 static_assert(kDigits.size() == 51);
 constexpr uint64_t kRemoved = uint64_t{1} << 63;
+constexpr uint8_t kCapital = 0x80;  // with the digit of its small letter
 
 constexpr std::array<uint8_t, 256> digit_table() {
   std::array<uint8_t, 256> t{};
-  for (size_t i = 0; i < kDigits.size(); ++i) t[static_cast<unsigned char>(kDigits[i])] = static_cast<uint8_t>(i + 1);
+  for (size_t i = 0; i < kDigits.size(); ++i) {
+    auto c = static_cast<unsigned char>(kDigits[i]);
+    t[c] = static_cast<uint8_t>(i + 1);
+    if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] = static_cast<uint8_t>((i + 1) | kCapital);
+  }
   return t;
 }
 constexpr std::array<uint8_t, 256> kDigitOf = digit_table();
+
+constexpr std::array<uint64_t, 11> weights() {
+  std::array<uint64_t, 11> w{};
+  w[0] = 1;
+  for (size_t i = 1; i < w.size(); ++i) w[i] = w[i - 1] * 52;
+  return w;
+}
+constexpr std::array<uint64_t, 11> kWeight = weights();
+static_assert(kWeight[10] * 52 < kRemoved);
 
 // The number of a name in the lower-case spelling of the one given, when that spelling
 // is a name of one to eight characters and an extension of one to three after a point,
 // all of them among the digits. A name given in capitals has the number of its lower-case
 // spelling: lower says whether it was that spelling already.
 std::optional<uint64_t> code_of(std::string_view name, bool* lower = nullptr) {
-  if (name.empty() || name.size() > 12) return std::nullopt;
-  uint64_t code = 0, weight = 1;
+  const size_t n = name.size();
+  if (n == 0 || n > 12) return std::nullopt;
+  uint64_t code = 0;
+  unsigned seen = 0;
   size_t i = 0;
-  bool was_lower = true;
-  auto digit = [&](char c) -> uint8_t {
-    if (c >= 'A' && c <= 'Z') {
-      was_lower = false;
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-    return kDigitOf[static_cast<unsigned char>(c)];
-  };
-  for (; i < name.size() && name[i] != '.'; ++i) {
-    uint8_t d = digit(name[i]);
+  for (; i < n && name[i] != '.'; ++i) {
+    uint8_t d = kDigitOf[static_cast<unsigned char>(name[i])];
     if (d == 0 || i == 8) return std::nullopt;
-    code += d * weight;
-    weight *= 52;
+    seen |= d;
+    code += (d & ~kCapital) * kWeight[i];
   }
   if (i == 0) return std::nullopt;
-  for (; weight < uint64_t{52} * 52 * 52 * 52 * 52 * 52 * 52 * 52;) weight *= 52;  // the extension's place
-  if (i < name.size()) {
-    size_t ext = name.size() - i - 1;
-    if (ext == 0 || ext > 3) return std::nullopt;
-    for (++i; i < name.size(); ++i) {
-      uint8_t d = digit(name[i]);
+  if (i < n) {
+    if (n - i - 1 == 0 || n - i - 1 > 3) return std::nullopt;
+    for (size_t at = 8, j = i + 1; j < n; ++j, ++at) {
+      uint8_t d = kDigitOf[static_cast<unsigned char>(name[j])];
       if (d == 0) return std::nullopt;
-      code += d * weight;
-      weight *= 52;
+      seen |= d;
+      code += (d & ~kCapital) * kWeight[at];
     }
   }
-  if (lower) *lower = was_lower;
+  if (lower) *lower = (seen & kCapital) == 0;
   return code;
+}
+
+// Newer names looked through one by one before they are sorted in: as many as the square
+// root of the names there, which balances that look against the sorting.
+size_t loose_limit(size_t sorted) {
+  size_t limit = 16;
+  while (limit * limit < sorted) limit *= 2;
+  return limit;
 }
 
 }  // namespace
 
+size_t NameIndex::size() const {
+  if (codes_.size() > sorted_) settle();  // the newer ones may name one twice
+  return spelled_.size() + codes_.size() - gone_;
+}
+
 std::optional<size_t> NameIndex::where(uint64_t code) const {
+  if (codes_.size() - sorted_ > loose_limit(sorted_)) settle();
   auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   auto at = std::lower_bound(codes_.begin(), end, code,
                              [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
@@ -165,7 +185,7 @@ std::optional<size_t> NameIndex::where(uint64_t code) const {
   return std::nullopt;
 }
 
-void NameIndex::settle() {
+void NameIndex::settle() const {
   std::vector<uint64_t> newer(codes_.begin() + static_cast<std::ptrdiff_t>(sorted_), codes_.end());
   codes_.resize(sorted_);
   if (gone_ > 0) {
@@ -173,7 +193,8 @@ void NameIndex::settle() {
     gone_ = 0;
   }
   std::sort(newer.begin(), newer.end());
-  // merged from the back, in place
+  newer.erase(std::unique(newer.begin(), newer.end()), newer.end());
+  // merged from the back, in place; none of the newer ones is in the run already
   size_t i = codes_.size(), j = newer.size();
   codes_.resize(i + j);
   for (size_t k = codes_.size(); j > 0;) codes_[--k] = i > 0 && codes_[i - 1] > newer[j - 1] ? codes_[--i] : newer[--j];
@@ -184,36 +205,44 @@ void NameIndex::add(std::string_view name) {
   bool lower = false;
   auto code = code_of(name, &lower);
   if (!code || !lower) return spelled_.add(name);
-  if (auto at = where(*code)) {
-    if (codes_[*at] & kRemoved) {
-      codes_[*at] = *code;
+  auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  auto at = std::lower_bound(codes_.begin(), end, *code,
+                             [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+  if (at != end && (*at & ~kRemoved) == *code) {
+    if (*at & kRemoved) {
+      *at = *code;
       --gone_;
     }
     return;
   }
-  // Grown by a quarter: a folder of thousands of names holds little room to spare.
+  // A directory read adds thousands at once: a name twice among the newer ones is made
+  // one when they are sorted in.
   if (codes_.size() == codes_.capacity()) codes_.reserve(codes_.size() + codes_.size() / 4 + 16);
   codes_.push_back(*code);
-  // The newer ones are looked through one by one: a few hundred, as the run grows.
-  size_t limit = 16;
-  while (limit * limit < sorted_) limit *= 2;
-  if (codes_.size() - sorted_ >= limit) settle();
+  if (codes_.size() - sorted_ >= std::max<size_t>(1024, sorted_)) settle();
 }
 
 void NameIndex::remove(std::string_view name) {
   bool lower = false;
   auto code = code_of(name, &lower);
   if (!code || !lower) return spelled_.remove(name);
-  auto at = where(*code);
-  if (!at || (codes_[*at] & kRemoved)) return;
-  if (*at >= sorted_) {
-    codes_[*at] = codes_.back();
-    codes_.pop_back();
+  auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  auto at = std::lower_bound(codes_.begin(), end, *code,
+                             [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+  if (at != end && *at == *code) {
+    *at |= kRemoved;
+    // Marks in place of moving the run up: a purge removes thousands one by one.
+    if (++gone_ > sorted_ / 2) settle();
     return;
   }
-  codes_[*at] |= kRemoved;
-  // Marks in place of moving the run up: a purge removes thousands one by one.
-  if (++gone_ > sorted_ / 2) settle();
+  for (size_t k = sorted_; k < codes_.size();) {
+    if (codes_[k] == *code) {
+      codes_[k] = codes_.back();
+      codes_.pop_back();
+    } else {
+      ++k;
+    }
+  }
 }
 
 bool NameIndex::has(uint64_t code) const {

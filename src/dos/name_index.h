@@ -23,7 +23,7 @@ class NameIndex {
   std::optional<std::string> find(std::string_view exact) const;
   // Every entry of that name in any letter case, in byte order.
   std::vector<std::string> all(std::string_view any_case) const;
-  size_t size() const { return spelled_.size() + codes_.size() - gone_; }
+  size_t size() const;
 
  private:
   class Spellings {
@@ -48,13 +48,13 @@ class NameIndex {
   // (removed or not) in the sorted run, else in the newer ones after it.
   std::optional<size_t> where(uint64_t code) const;
   bool has(uint64_t code) const;
-  void settle();  // the newer numbers sorted into the run, the removed ones dropped
+  void settle() const;  // the newer numbers sorted into the run, the removed ones dropped
 
   Spellings spelled_;
   // [0, sorted_) in order of their number (the top bit apart: it marks a removed name),
-  // the newer ones after it as added, at most a few hundred of them.
-  std::vector<uint64_t> codes_;
-  size_t sorted_ = 0, gone_ = 0;
+  // the newer ones after it as added, sorted in by the look that finds too many of them.
+  mutable std::vector<uint64_t> codes_;
+  mutable size_t sorted_ = 0, gone_ = 0;
 };
 
 // What a directory looked like: its identity and its change and modification times.
