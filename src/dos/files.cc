@@ -101,7 +101,8 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   bool writing = mode == Mode::Output || mode == Mode::Append;
   if (writing && open_on(resolved, FileId{})) fail(Error::FileAlreadyOpen);
 
-  auto c = std::make_unique<Channel>();
+  std::unique_ptr<Channel> c = mode == Mode::Input && spare_input_ ? std::move(spare_input_)
+                                                                     : std::make_unique<Channel>();
   c->mode = mode;
   c->host = std::move(resolved);
   const HostPath& host = c->host;
@@ -137,25 +138,28 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
     // read more to hear so (files the job reads are written before it reads them).
     Channel::Reading* r = &c->reading;  // the channel holds it as long as its source
     *r = {&io_, c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
-    c->in = std::make_unique<ByteSource>(
-        [r](char* out, size_t size) -> size_t {
-          if (r->ended) return 0;
-          for (;;) {
-            ssize_t n = r->io->read(r->fd, out, size);
-            if (n >= 0) {
-              r->at += static_cast<uint64_t>(n);
-              r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
-              return static_cast<size_t>(n);
+    if (c->in) {
+      c->in->restart();  // a channel used before: its source reads through r as ever
+    } else {
+      c->in = std::make_unique<ByteSource>(
+          [r](char* out, size_t size) -> size_t {
+            if (r->ended) return 0;
+            for (;;) {
+              ssize_t n = r->io->read(r->fd, out, size);
+              if (n >= 0) {
+                r->at += static_cast<uint64_t>(n);
+                r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
+                return static_cast<size_t>(n);
+              }
+              if (errno != EINTR) fail_host(errno);
             }
-            if (errno != EINTR) fail_host(errno);
-          }
-        },
-        [r](uint64_t offset) {
-          if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
-          r->at = offset;
-          r->ended = false;
-        });
-    c->in->lend(std::move(spare_buffer_));
+          },
+          [r](uint64_t offset) {
+            if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+            r->at = offset;
+            r->ended = false;
+          });
+    }
   }
   channels_[channel] = std::move(c);
   highest_ = std::max(highest_, channel);
@@ -186,7 +190,6 @@ void Files::flush(Channel& c) {
 void Files::close(int channel) {
   Channel& c = get(channel);
   std::unique_ptr<Channel> held = std::move(channels_[channel]);
-  if (c.in && !spare_buffer_) spare_buffer_ = c.in->give_back();
   Error failure = Error::None;
   try {
     if (c.mode != Mode::Input) flush(c);
@@ -199,6 +202,7 @@ void Files::close(int channel) {
   }
   int closing = c.fd.close_checked();
   if (closing != 0 && failure == Error::None && c.mode != Mode::Input) failure = error_for_host(closing);
+  if (c.mode == Mode::Input && !spare_input_) spare_input_ = std::move(held);
   if (failure != Error::None) fail(failure);
 }
 

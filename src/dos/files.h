@@ -115,7 +115,9 @@ class Files {
   FileIo& io_;
   std::map<uint64_t, HostPath> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
-  std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
+  // The last input channel closed, with its reading buffer: a run reads thousands of
+  // files one after the other, each on a channel made once.
+  std::unique_ptr<Channel> spare_input_;
   int highest_ = 0;                       // no channel above it was ever opened
 };
 
