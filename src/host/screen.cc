@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "basic/error.h"
@@ -51,9 +52,19 @@ void Screen::next_row() {
 
 namespace {
 
+// Eight characters a step: every message's name passes here.
 bool holds_controls(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  constexpr uint64_t kEach = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    uint64_t del = w ^ (kEach * 0x7f);
+    // a high bit where a byte is below 0x20 (and not above 0x7f), or is DEL
+    if ((((w - kEach * 0x20) & ~w) | ((del - kEach) & ~del)) & kHigh) break;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f) return true;
   return false;
 }
 
@@ -74,8 +85,9 @@ void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
   put(given, 0);
   put({}, static_cast<size_t>(blanks));
   Reached rows = touched_;
+  int last = lowest_written_;  // no row below it was touched
   if (line_end) next_row();
-  show(rows);
+  show(rows, last);
 }
 
 // The text, or as many blanks as count when there is no text, from the cursor on.
@@ -98,9 +110,9 @@ void Screen::put(std::string_view text, size_t count) {
 
 // Off a terminal a line shows a row only as far as the write reached: what an earlier,
 // longer text left beyond it is not part of what the job just said.
-void Screen::show(const Reached& rows) {
+void Screen::show(const Reached& rows, int last) {
   if (output_ == Output::None) return;
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= last; ++r) {
     if (rows[r] == 0) continue;
     if (output_ == Output::Terminal) {
       std::fprintf(stream_, "\x1b[%d;1H", r);

@@ -25,8 +25,8 @@ namespace {
 
 int32_t record_number(std::string_view bytes, const RecordLayout& layout) {
   uint64_t raw = 0;
-  for (int i = layout.number_width - 1; i >= 0; --i)
-    raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + layout.number_offset;
+  for (int i = layout.number_width - 1; i >= 0; --i) raw = raw << 8 | at[i];
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
@@ -47,9 +47,10 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
 
 std::string message_file_name(int32_t number) {
   std::string digits = std::to_string(number);
-  std::string name = text::left("M_000000", 8 - static_cast<int>(digits.size()));
-  name += digits;
-  name += ".MES";
+  if (digits.size() > 8) fail(Error::IllegalFunctionCall);
+  // The digits take the place of as many characters of M_000000 from its end.
+  std::string name = "M_000000.MES";
+  name.replace(8 - digits.size(), digits.size(), digits);
   return name;
 }
 
