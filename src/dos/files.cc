@@ -26,6 +26,9 @@ FileId id_of(const struct stat& st) {
 }
 
 constexpr size_t kOutputBlock = 65536;
+// A long part goes to the disk while the copy goes on, this much at a time: the sync
+// before the scan pointer moves then waits only for its tail.
+constexpr int64_t kWriteBehind = 4 << 20;
 
 // Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
 int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
@@ -38,8 +41,10 @@ int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
 }
 
 // Every seek is checked, so a file that cannot be positioned fails with its number.
-void seek_to_append(FileIo& io, int fd) {
-  if (io.lseek(fd, append_point(io, fd).at, SEEK_SET) < 0) fail_host(errno);
+int64_t seek_to_append(FileIo& io, int fd) {
+  off_t at = append_point(io, fd).at;
+  if (io.lseek(fd, at, SEEK_SET) < 0) fail_host(errno);
+  return at;
 }
 
 }  // namespace
@@ -132,7 +137,7 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
   if (mode != Mode::Input) fs_.created(host);
 
-  if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
+  if (mode == Mode::Append) c->first = seek_to_append(io_, c->fd.get());
   if (mode == Mode::Input) {
     // A read that stops short at the length the open found is the end of the file: no
     // read more to hear so (files the job reads are written before it reads them).
@@ -179,6 +184,11 @@ void Files::write_out(Channel& c, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
     c.written += n;
+  }
+  if (c.written - c.behind >= kWriteBehind) {
+    // Only a head start for the sync, which still follows: a failure here shows there.
+    io_.start_writeback(c.fd.get(), static_cast<off_t>(c.first + c.behind), static_cast<off_t>(c.written - c.behind));
+    c.behind = c.written;
   }
 }
 

@@ -87,6 +87,8 @@ class Files {
     std::string pending;
     int64_t written = 0;
     int64_t stale = 0;  // length of the earlier file an output channel overwrites
+    int64_t first = 0;  // the offset the channel's writing began at
+    int64_t behind = 0; // of the bytes written, those whose disk writes were begun
     // Where the reading of an input channel stands: a read that stops short at the length
     // the open found is the end of the file.
     struct Reading {
