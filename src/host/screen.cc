@@ -79,8 +79,22 @@ void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
     print_padded(shown, 0, line_end);
     return;
   }
-  touched_.fill(0);
   int size = static_cast<int>(given.size()) + blanks;
+  if (size > 0 && column_ + size - 1 <= kColumns) {
+    // Most writes stay in the row they start on: that row alone is written and shown.
+    char* cell = cells_[static_cast<size_t>(row_ - 1)].data() + (column_ - 1);
+    std::memcpy(cell, given.data(), given.size());
+    std::memset(cell + given.size(), ' ', static_cast<size_t>(blanks));
+    column_ += size;
+    int row = row_, reached = column_ - 1;
+    if (row > lowest_written_) lowest_written_ = row;
+    if (line_end) next_row();
+    if (output_ == Output::None) return;
+    show_row(row, reached);
+    if (output_ == Output::Terminal) std::fflush(stream_);
+    return;
+  }
+  touched_.fill(0);
   if (size > 0 && column_ != 1 && column_ + size - 1 > kColumns) next_row();
   put(given, 0);
   put({}, static_cast<size_t>(blanks));
@@ -112,22 +126,24 @@ void Screen::put(std::string_view text, size_t count) {
 // longer text left beyond it is not part of what the job just said.
 void Screen::show(const Reached& rows, int last) {
   if (output_ == Output::None) return;
-  for (int r = 1; r <= last; ++r) {
-    if (rows[r] == 0) continue;
-    if (output_ == Output::Terminal) {
-      std::fprintf(stream_, "\x1b[%d;1H", r);
-      std::string_view line = shown(r, kColumns);
-      std::fwrite(line.data(), 1, line.size(), stream_);
-      std::fputs("\x1b[K", stream_);
-    } else {
-      // One line a message: the stream is this thread's alone.
-      std::string_view line = shown(r, rows[r]);
-      ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
-      ::fputc_unlocked('\n', stream_);
-    }
-  }
+  for (int r = 1; r <= last; ++r)
+    if (rows[r] != 0) show_row(r, rows[r]);
   // Off a terminal the lines go out in blocks: before each command and at the end.
   if (output_ == Output::Terminal) std::fflush(stream_);
+}
+
+void Screen::show_row(int r, int reached) {
+  if (output_ == Output::Terminal) {
+    std::fprintf(stream_, "\x1b[%d;1H", r);
+    std::string_view line = shown(r, kColumns);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fputs("\x1b[K", stream_);
+  } else {
+    // One line a message: the stream is this thread's alone.
+    std::string_view line = shown(r, reached);
+    ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
+    ::fputc_unlocked('\n', stream_);
+  }
 }
 
 void Screen::flush() {

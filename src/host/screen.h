@@ -36,6 +36,7 @@ class Screen {
   // By row number, the last column the latest write reached there; 0 for a row it left alone.
   using Reached = std::array<int, kRows + 1>;
   void show(const Reached& rows, int last);  // rows 1 to last
+  void show_row(int number, int reached);  // reached: the last column the write reached
   std::string_view shown(int number, int last_column) const;
 
   Output output_;
