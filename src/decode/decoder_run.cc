@@ -70,7 +70,8 @@ bool base_before(std::string_view a, std::string_view b) {
 // The parts directory, read once for the section and held by base name: listing it for
 // every first part made the section quadratic in the parts waiting. The decoder deletes
 // only the parts and correction files of the file it decodes (-k), so after each command
-// only that base's files are looked at again. A name and a date a file: thousands wait.
+// only that base's files are looked at again. A name a file, and the date of the files of
+// the bases decoded, looked up when first asked for: thousands wait, few are decoded.
 class PartsOnDisk {
  public:
   struct File {
@@ -79,11 +80,12 @@ class PartsOnDisk {
   };
 
   PartsOnDisk(Platform& p, const DosPath& parts) : io_(p.fs.io()) {
-    p.fs.list_each(parts / "*.*", [&](const DirEntry& e) {
-      if (dir_.empty()) dir_ = e.host.dir();
-      files_.push_back({std::string(e.host.name()), e.changed});
+    p.fs.list_paths(parts / "*.*", [&](const HostPath& host) {
+      if (dir_.empty()) dir_ = host.dir();
+      files_.push_back({std::string(host.name()), 0});
     });
     gone_.assign(files_.size(), false);
+    dated_.assign(files_.size(), false);
     order_.resize(files_.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::stable_sort(order_.begin(), order_.end(),
@@ -99,10 +101,21 @@ class PartsOnDisk {
     return name;
   }
   // The files of a base still there, in the listing's order, their names in upper case.
-  std::vector<File> of(const std::string& base) const {
+  std::vector<File> of(const std::string& base) {
     std::vector<File> found;
-    for (auto [at, end] = range(base); at != end; ++at)
-      if (!gone_[*at]) found.push_back({text::upper(files_[*at].name), files_[*at].changed});
+    for (auto [at, end] = range(base); at != end; ++at) {
+      if (gone_[*at]) continue;
+      if (!dated_[*at]) {
+        std::optional<std::time_t> changed = regular_file_changed(io_, dir_ / files_[*at].name);
+        if (!changed) {
+          gone_[*at] = true;
+          continue;
+        }
+        files_[*at].changed = *changed;
+        dated_[*at] = true;
+      }
+      found.push_back({text::upper(files_[*at].name), files_[*at].changed});
+    }
     return found;
   }
   void recheck(const std::string& base) {
@@ -131,6 +144,7 @@ class PartsOnDisk {
   std::vector<File> files_;      // each name as the host spells it
   std::vector<uint32_t> order_;  // the files by base name
   std::vector<bool> gone_;
+  std::vector<bool> dated_;
 };
 
 }  // namespace

@@ -229,14 +229,14 @@ void HostCommandRunner::run(const std::string& command_line, const Reach& reach)
   std::optional<TempDirectory> scratch;
   std::vector<std::string> extra_env;
   std::vector<Grant> grants = grants_for(reach, *program);
-  if (report) grants.push_back({*report, Access::WriteFile});
+  if (report) grants.push_back({*report, Access::WriteFile, true});
   if (reach.scratch && !job_dir_.empty()) {
     scratch.emplace(job_dir_);
-    grants.push_back({scratch->path(), Access::ReadWrite});
+    grants.push_back({scratch->path(), Access::ReadWrite, true});
     extra_env.push_back("TMPDIR=" + scratch->path());
   }
   request.env = clean_environment(extra_env);
-  Ruleset ruleset(grants);
+  Ruleset ruleset(grants, &rule_sources_);
   request.ruleset = &ruleset;
   request.limits = lowered_to_own({kProgramCpuSeconds, file_limit(),
 #ifdef TARVO_NO_MEMORY_LIMIT

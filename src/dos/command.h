@@ -100,6 +100,7 @@ class HostCommandRunner : public CommandRunner {
   std::string job_dir_;             // host
   double least_free_kilobytes_ = 0;
   bool settled_ = false, job_confined_ = false;
+  RuleSources rule_sources_;
   std::vector<std::string> stopped_;
 };
 

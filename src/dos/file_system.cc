@@ -51,9 +51,9 @@ bool holds(const std::string& dir, const std::string& path) {
 // report). One that has gone since its path was resolved lists nothing.
 void read_listed_dir(FileIo& io, const HostPath& dir, const FileIo::EachEntry& each) {
   bool opened = false;
-  int r = io.read_dir(dir, [&](std::string_view name, int dir_fd) {
+  int r = io.read_dir(dir, [&](std::string_view name, int dir_fd, FileIo::EntryKind kind) {
     opened = true;
-    each(name, dir_fd);
+    each(name, dir_fd, kind);
   });
   if (r != 0 && !(errno == ENOENT && !opened)) fail_host(errno, opened ? Error::FileNotFound : Error::PathNotFound);
 }
@@ -167,7 +167,7 @@ const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
   listing.read_second = env_.file_clock_second();
   // A directory gone or shut to the job has no names to give; one whose reading broke off
   // has names unread, and an index short of them would take a file there for absent.
-  if (io_.read_dir(dir, [&](std::string_view n, int) { listing.names.add(n); }) != 0 &&
+  if (io_.read_dir(dir, [&](std::string_view n, int, FileIo::EntryKind) { listing.names.add(n); }) != 0 &&
       errno != ENOENT && errno != ENOTDIR && errno != EACCES)
     fail_host(errno);
   return (cache_[dir.str()] = std::move(listing)).names;
@@ -195,7 +195,13 @@ void FileSystem::removed(const HostPath& path) {
 }
 
 void FileSystem::drop_listings() {
-  std::unordered_map<std::string, Listing>().swap(cache_);
+  // A directory of a few names (the job's own, the drive's root) is kept: the sections
+  // after the scan look names up in it again, and reading it again was most of what
+  // their lookups cost.
+  std::unordered_map<std::string, Listing> kept;
+  for (auto& [dir, listing] : cache_)
+    if (listing.names.size() <= kKeptListingNames) kept.emplace(dir, std::move(listing));
+  cache_.swap(kept);
 }
 
 void FileSystem::after_command() {
@@ -334,20 +340,41 @@ void FileSystem::list_each(const DosPath& dos_pattern, const std::function<void(
   list_each_in(dos_pattern, [&](const DirEntry& e, int, const std::string&) { each(e); });
 }
 
-void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each) {
-  HostPath dir;
-  std::string pattern;
+std::optional<std::pair<HostPath, std::string>> FileSystem::listed_dir(const DosPath& dos_pattern) {
   try {
     Split s = split(dos_pattern);
-    if (s.parts.empty()) return;
-    pattern = s.parts.back();
-    dir = walk_dirs(s, s.parts.size() - 1, false);
+    if (s.parts.empty()) return std::nullopt;
+    return std::pair(walk_dirs(s, s.parts.size() - 1, false), s.parts.back());
   } catch (const BasicError& e) {
     // A missing directory lists nothing, as find-first reports no entry; a disk that
     // cannot be read is no empty directory.
     if (e.error() != Error::PathNotFound && e.error() != Error::FileNotFound) throw;
+    return std::nullopt;
+  }
+}
+
+void FileSystem::list_paths(const DosPath& dos_pattern, const std::function<void(const HostPath&)>& each) {
+  auto listed = listed_dir(dos_pattern);
+  if (!listed) return;
+  const auto& [dir, pattern] = *listed;
+  if (!dos::has_wildcard(pattern)) {
+    list_each(dos_pattern, [&](const DirEntry& e) { each(e.host); });
     return;
   }
+  read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd, FileIo::EntryKind kind) {
+    std::string n(name);
+    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
+    if (kind == FileIo::EntryKind::Other) return;
+    // a link counts by what it leads to, as a look at the name itself finds it
+    if (kind != FileIo::EntryKind::Regular && !listed_plain_file(io_, n, dir_fd)) return;
+    each(dir / n);
+  });
+}
+
+void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each) {
+  auto listed = listed_dir(dos_pattern);
+  if (!listed) return;
+  const auto& [dir, pattern] = *listed;
   auto add = [&](const std::string& n, int dir_fd) {
     HostPath host = dir / n;
     // one look at each entry, relative to the directory listed
@@ -363,7 +390,7 @@ void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each)
       if (dos::visible_name(n) && dos::matches(pattern, n)) add(n, AT_FDCWD);
     return;
   }
-  read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd) {
+  read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd, FileIo::EntryKind) {
     std::string n(name);
     if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
     add(n, dir_fd);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -71,6 +72,9 @@ class FileSystem {
   // work on it relative to that directory.
   using EachInDir = std::function<void(const DirEntry&, int dir_fd, const std::string& name)>;
   void list_each_in(const DosPath& pattern, const EachInDir& each);
+  // The host paths alone: an entry the directory calls a plain file is taken without a
+  // look at it, for a listing of thousands of parts of which few are looked at later.
+  void list_paths(const DosPath& pattern, const std::function<void(const HostPath&)>& each);
 
   // The job's own creates and deletes go into the directory index in place.
   void created(const HostPath& path);
@@ -78,9 +82,10 @@ class FileSystem {
   // A command may have changed any directory: each index is checked against its
   // directory before it is used again, and read again only when that changed.
   void after_command();
-  // The names read of every directory are let go (a message base's folders hold tens of
-  // thousands); what is looked up next is read again.
+  // The names read of every directory of more than a few names are let go (a message
+  // base's folders hold tens of thousands); what is looked up next there is read again.
   void drop_listings();
+  static constexpr size_t kKeptListingNames = 64;
 
  private:
   struct Split {
@@ -90,6 +95,8 @@ class FileSystem {
   };
   Split split(const DosPath& dos);
   HostPath drive_root(char drive);
+  // The directory a pattern lists and its last component; none for a missing directory.
+  std::optional<std::pair<HostPath, std::string>> listed_dir(const DosPath& pattern);
   HostPath walk_dirs(const Split& s, size_t count, bool lenient);
   std::optional<std::string> find_entry(const HostPath& dir, const std::string& name,
                                         bool dos_names_only, bool refresh_on_miss);

@@ -82,21 +82,28 @@ uint64_t rights_of(Access access, int abi) {
   return r & handled_fs(abi);
 }
 
-// Adds one rule; a path that does not exist grants nothing and is no failure.
+// A path that does not exist, or is shut to the job, grants nothing and is no failure.
+bool grants_nothing(int error) { return error == ENOENT || error == ENOTDIR || error == EACCES; }
+
+bool add_rule_on(int ruleset, int fd, bool directory, uint64_t rights) noexcept {
+  if (!directory) rights &= kFileRights;
+  PathBeneathAttr rule{rights, fd};
+  return rights == 0 || ::syscall(SYS_landlock_add_rule, ruleset, kRulePathBeneath, &rule, 0) == 0;
+}
+
+// Adds one rule on a path opened for it alone.
 bool add_rule(int ruleset, const char* path, uint64_t rights) noexcept {
   int fd = ::open(path, O_PATH | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EACCES;
+  if (fd < 0) return grants_nothing(errno);
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISDIR(st.st_mode)) rights &= kFileRights;
-  PathBeneathAttr rule{rights, fd};
-  if (ok && rights != 0)
-    ok = ::syscall(SYS_landlock_add_rule, ruleset, kRulePathBeneath, &rule, 0) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && add_rule_on(ruleset, fd, S_ISDIR(st.st_mode), rights);
   int saved = errno;
   ::close(fd);
   errno = saved;
   return ok;
 }
+
+
 
 // Network sockets refused with EACCES; a process of another architecture (a 32-bit
 // program, with other system call numbers) gets no system call at all.
@@ -127,11 +134,22 @@ bool refuse_sockets() noexcept {
 #endif
 }
 
+// Set once the job runs with no_new_privs and the socket filter: its children inherit both.
+bool self_filtered = false;
+
+bool filter_process() noexcept {
+  if (self_filtered) return true;
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && refuse_sockets();
+}
+
 }  // namespace
 
 int landlock_abi() {
-  long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, kCreateRulesetVersion);
-  return abi > 0 ? static_cast<int>(abi) : 0;
+  static const int abi = [] {
+    long offered = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, kCreateRulesetVersion);
+    return offered > 0 ? static_cast<int>(offered) : 0;
+  }();
+  return abi;
 }
 
 std::vector<Grant> system_grants() {
@@ -148,7 +166,20 @@ std::vector<std::string> virus_database_dirs() {
   return {host_environment().variable("TARVO_CLAMAV_DB").value_or("/var/lib/clamav"), "/etc/clamav"};
 }
 
-Ruleset::Ruleset(const std::vector<Grant>& grants) {
+const RuleSources::Source& RuleSources::of(const std::string& path) {
+  auto known = opened_.find(path);
+  if (known != opened_.end()) return known->second;
+  Source source;
+  source.fd = UniqueFd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat st;
+  if (source.fd && ::fstat(source.fd.get(), &st) == 0)
+    source.directory = S_ISDIR(st.st_mode);
+  else
+    source.fd.reset();
+  return opened_.emplace(path, std::move(source)).first->second;
+}
+
+Ruleset::Ruleset(const std::vector<Grant>& grants, RuleSources* sources) {
   int abi = landlock_abi();
   if (abi == 0) return;
   RulesetAttr attr{handled_fs(abi), kNetBindTcp | kNetConnectTcp,
@@ -157,15 +188,21 @@ Ruleset::Ruleset(const std::vector<Grant>& grants) {
                                                   : offsetof(RulesetAttr, handled_access_net);
   UniqueFd fd(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, size, 0)));
   if (!fd) return;
-  for (const Grant& g : grants)
-    if (!add_rule(fd.get(), g.path.c_str(), rights_of(g.access, abi))) return;
+  for (const Grant& g : grants) {
+    uint64_t rights = rights_of(g.access, abi);
+    if (sources && !g.fresh) {
+      const RuleSources::Source& source = sources->of(g.path);
+      if (source.fd && !add_rule_on(fd.get(), source.fd.get(), source.directory, rights)) return;
+    } else if (!add_rule(fd.get(), g.path.c_str(), rights)) {
+      return;
+    }
+  }
   fd_ = std::move(fd);
   abi_ = abi;
 }
 
 bool enter_confinement(const Ruleset& ruleset) noexcept {
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  if (!refuse_sockets()) return false;
+  if (!filter_process()) return false;
   if (!ruleset.valid()) return true;
   // Opened here, not in the parent: /proc/self is the child's own entry only now.
   if (!add_rule(ruleset.fd(), "/proc/self/", kReadFile | kReadDir)) return false;
@@ -174,6 +211,8 @@ bool enter_confinement(const Ruleset& ruleset) noexcept {
 
 bool confine_self(const std::vector<Grant>& grants) {
   Ruleset ruleset(grants);
+  if (!filter_process()) return false;
+  self_filtered = true;
   if (!enter_confinement(ruleset)) return false;
   return ruleset.valid();
 }

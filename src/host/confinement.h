@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/handles.h"
@@ -20,6 +21,7 @@ enum class Access {
 struct Grant {
   std::string path;  // host path; one that does not exist grants nothing
   Access access;
+  bool fresh = false;  // made for one program (its report, its scratch): never taken from RuleSources
 };
 
 // The Landlock ABI the running kernel offers: 0 when it has none or it is switched off.
@@ -32,11 +34,28 @@ std::vector<Grant> system_grants();
 // its configuration (/etc/clamav).
 std::vector<std::string> virus_database_dirs();
 
+// The files and directories the rules of a run's programs name, each opened once: a run
+// starts a decoder for every first part, each with the same rules. A path keeps the file
+// it named when first opened, as the job's own confinement, which every program is also
+// inside, holds it from the start.
+class RuleSources {
+ public:
+  struct Source {
+    UniqueFd fd;  // none: the path names nothing
+    bool directory = false;
+  };
+  const Source& of(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, Source> opened_;
+};
+
 // A Landlock ruleset made before the fork, so the child has only system calls left to make.
 class Ruleset {
  public:
-  // No ruleset (valid() false) when the kernel has no Landlock.
-  explicit Ruleset(const std::vector<Grant>& grants);
+  // No ruleset (valid() false) when the kernel has no Landlock. The grants that are not
+  // fresh are opened through sources when given.
+  explicit Ruleset(const std::vector<Grant>& grants, RuleSources* sources = nullptr);
   bool valid() const { return static_cast<bool>(fd_); }
   int abi() const { return abi_; }
   int fd() const { return fd_.get(); }
@@ -49,7 +68,8 @@ class Ruleset {
 // In the child between fork and exec (only system calls, nothing that allocates): no new
 // privileges, no network sockets, the ruleset when it is valid, and read access to the
 // child's own /proc entry, which loaders and sanitizers read. False, with errno, when a
-// step failed; the caller must not exec then.
+// step failed; the caller must not exec then. A job that has confined itself passes its
+// no_new_privs and socket filter on to the child, which needs no second filter.
 bool enter_confinement(const Ruleset& ruleset) noexcept;
 
 // The same for the job itself; false when the kernel has no Landlock (the rest holds).

@@ -57,7 +57,11 @@ int PosixFileIo::read_dir(const HostPath& path, const EachEntry& each) {
     dirent* e = ::readdir(dir.get());
     if (!e) return errno == 0 ? 0 : -1;
     std::string_view name = e->d_name;
-    if (name != "." && name != "..") each(name, dir_fd);
+    EntryKind kind = e->d_type == DT_REG ? EntryKind::Regular
+                     : e->d_type == DT_LNK ? EntryKind::Link
+                     : e->d_type == DT_UNKNOWN ? EntryKind::Unknown
+                                               : EntryKind::Other;
+    if (name != "." && name != "..") each(name, dir_fd, kind);
   }
 }
 

@@ -53,8 +53,11 @@ class FileIo {
   virtual int link_fd(int fd, const HostPath& to) = 0;
   // Every entry's name but "." and "..", in the directory's order, with the open
   // directory for the calls relative to it: 0, or -1 with errno when the directory cannot
-  // be opened or read through to its end.
-  using EachEntry = std::function<void(std::string_view name, int dir_fd)>;
+  // be opened or read through to its end. The kind is the directory's own word for the
+  // entry, where the file system keeps one: a listing that needs only plain files then
+  // looks at no entry but links and those of unknown kind.
+  enum class EntryKind { Unknown, Regular, Link, Other };
+  using EachEntry = std::function<void(std::string_view name, int dir_fd, EntryKind kind)>;
   virtual int read_dir(const HostPath& path, const EachEntry& each) = 0;
   // stat and unlink of a name in a directory read_dir holds open (AT_FDCWD: a full path).
   virtual int fstatat(int dir_fd, const std::string& name, struct stat& st) = 0;

@@ -39,6 +39,13 @@ bool still_a_regular_file(FileIo& io, const HostPath& path) {
   return false;
 }
 
+std::optional<std::time_t> regular_file_changed(FileIo& io, const HostPath& path) {
+  struct stat st;
+  if (io.stat(path, st) == 0) return S_ISREG(st.st_mode) ? std::optional(st.st_mtime) : std::nullopt;
+  if (errno != ENOENT) fail_host(errno);
+  return std::nullopt;
+}
+
 bool can_write(FileIo& io, const HostPath& path) { return io.access(path, W_OK) == 0; }
 
 bool is_runnable(FileIo& io, const HostPath& path) {
@@ -52,7 +59,7 @@ bool same_directory(FileIo& io, const HostPath& a, const HostPath& b) {
 
 std::vector<std::string> file_names(FileIo& io, const HostPath& dir) {
   std::vector<std::string> names;
-  io.read_dir(dir, [&](std::string_view name, int) {
+  io.read_dir(dir, [&](std::string_view name, int, FileIo::EntryKind) {
     std::string n(name);
     if (is_regular_file(io, dir / n)) names.push_back(n);
   });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ bool is_regular_file(FileIo& io, const HostPath& path);
 // The same for a file that may have gone: false when nothing is there, and any other
 // failure to look is an error with its number, never taken for a file gone.
 bool still_a_regular_file(FileIo& io, const HostPath& path);
+// When the regular file a path names last changed; none when nothing (or no regular file)
+// is there, and any other failure to look is an error with its number.
+std::optional<std::time_t> regular_file_changed(FileIo& io, const HostPath& path);
 // The length of the regular file a path names; none when there is none (or no regular one).
 std::optional<uint64_t> regular_file_length(FileIo& io, const HostPath& path);
 bool is_symbolic_link(FileIo& io, const HostPath& path);  // the name itself, not what it points to

@@ -47,7 +47,10 @@ void append_program_log(FileIo& io, const HostPath& path, const std::string& tex
     // Down to three quarters, so not every run rewrites it.
     size_t cut = all->size() - limit * 3 / 4;
     size_t line = all->find('\n', cut);
-    replace_whole(io, path, line == std::string::npos ? std::string() : all->substr(line + 1));
+    // A log: whole or not at all, but no sync for it (a decoder run for every part waited
+    // on the disk each time the log was cut).
+    replace_whole(io, path, line == std::string::npos ? std::string() : all->substr(line + 1),
+                  Durability::Whole);
   } catch (const BasicError&) {
   }
 }

@@ -48,13 +48,17 @@ void set_limit(int resource, uint64_t soft, uint64_t hard) noexcept {
 }
 
 // Between fork and exec: only system calls on what the parent prepared.
-[[noreturn]] void child(const SpawnRequest& q, char* const* argv, char* const* env, int report) noexcept {
+[[noreturn]] void child(const SpawnRequest& q, char* const* argv, char* const* env, int report,
+                        const sigset_t& ignored) noexcept {
   ::setpgid(0, 0);  // its own group: a stop takes everything it started with it
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // exec puts every handled signal back to its default; an ignored one it keeps, and an
+  // ignored SIGXFSZ must not pass.
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);  // ignored SIGXFSZ must not pass
+  for (int s = 1; s < NSIG; ++s)
+    if (sigismember(&ignored, s) == 1) ::sigaction(s, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -94,6 +98,22 @@ void set_limit(int resource, uint64_t soft, uint64_t hard) noexcept {
   set_limit(RLIMIT_CORE, 0, 0);  // no core file of a stranger's data
   ::execve(q.program.c_str(), argv, env);
   child_fails(report, 3);
+}
+
+// The signals the job ignores, as it was started: it ignores none of its own, it only
+// handles some, so they are asked once.
+const sigset_t& ignored_signals() {
+  static const sigset_t ignored = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s = 1; s < NSIG; ++s) {
+      struct sigaction now;
+      if (::sigaction(s, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+        sigaddset(&set, s);
+    }
+    return set;
+  }();
+  return ignored;
 }
 
 struct Pipe {
@@ -151,12 +171,13 @@ SpawnOutcome spawn_and_wait(const SpawnRequest& q) {
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
+  const sigset_t& ignored = ignored_signals();
   Pipe report;
   if (::pipe2(report.fd, O_CLOEXEC) != 0)
     fail(errno == EMFILE || errno == ENFILE ? Error::OutOfMemory : Error::IllegalFunctionCall);
   pid_t pid = ::fork();
   if (pid < 0) fail(errno == ENOMEM || errno == EAGAIN ? Error::OutOfMemory : Error::IllegalFunctionCall);
-  if (pid == 0) child(q, argv.data(), env.data(), report.fd[1]);
+  if (pid == 0) child(q, argv.data(), env.data(), report.fd[1], ignored);
   ::close(report.fd[1]);
   report.fd[1] = -1;
 

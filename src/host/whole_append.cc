@@ -73,11 +73,11 @@ void undo_append(FileIo& io, const HostPath& path, const Appended& appended) {
   if (int e = fd.close_checked()) fail_host(e);
 }
 
-void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes) {
+void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes, Durability durability) {
   IoFd fd = open_regular_file(io, path, O_WRONLY | O_CREAT | O_APPEND, LastLink::Refuse);
   if (!fd) fail_host(errno, Error::PathNotFound);
   if (int e = write_all(io, fd.get(), bytes)) fail_host(e);
-  if (io.fsync(fd.get()) != 0) fail_host(errno);
+  if (durability == Durability::Synced && io.fsync(fd.get()) != 0) fail_host(errno);
   if (int e = fd.close_checked()) fail_host(e);
 }
 

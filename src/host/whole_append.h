@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/file_io.h"
+#include "host/whole_file.h"
 
 namespace tarvo {
 
@@ -28,8 +29,9 @@ Appended append_whole(FileIo& io, const HostPath& path, const std::string& text)
 void undo_append(FileIo& io, const HostPath& path, const Appended& appended);
 
 // Adds the bytes at the end of the file as they are, creating it (never through a link),
-// and flushes them to the disk.
-void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes);
+// and flushes them to the disk. Whole: not flushed, for a log no later run acts on.
+void add_to_file(FileIo& io, const HostPath& path, const std::string& bytes,
+                 Durability durability = Durability::Synced);
 
 // How the file ends against a text that was being appended when a job died.
 enum class AppendEnd { Other, Whole, Cut };

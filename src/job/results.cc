@@ -108,8 +108,10 @@ void write_job_log(RunState& state, Platform& p) {
   std::vector<std::string> stopped = p.commands.stopped();
   if (!stopped.empty()) log += "\r\n";
   for (const std::string& line : stopped) log += line + "\r\n";
-  // The log is made again by every run and its block goes into the history next, which
-  // is synced: the log itself needs no sync of its own (a run with nothing new paid two).
+  // The log is made again by every run, and the history is a log too: no later run acts
+  // on either, so neither is synced as a run adds to it (a run with nothing new paid a
+  // sync for that, the longest step it took). A crash may cost the newest runs' blocks;
+  // the rewrite that drops the oldest runs is synced, so it never costs the older ones.
   state.on_own_file("tarvo.log", [&] {
     p.files.save_whole(state.path(Setting::JobDir) / "tarvo.log", log, Durability::Whole);
   });
@@ -122,7 +124,7 @@ void write_job_log(RunState& state, Platform& p) {
   state.on_own_file("tarvo.his", [&] {
     const HostPath host = p.fs.file_path(history, false);
     if (auto length = regular_file_length(p.io, host); length && *length + block_text.size() <= kHistoryBytes) {
-      add_to_file(p.io, host, block_text);
+      add_to_file(p.io, host, block_text, Durability::Whole);
       return;
     }
     std::string text = read_whole(p.io, host, LastLink::Refuse).value_or("");

@@ -25,7 +25,7 @@ namespace {
 Listing read_listing(const std::string& dir) {
   std::vector<std::string> names;
   tarvo::host_file_io().read_dir(tarvo::HostPath(dir.empty() ? "." : dir),
-                                 [&](std::string_view name, int) { names.emplace_back(name); });
+                                 [&](std::string_view name, int, auto) { names.emplace_back(name); });
   return Listing(dir, names);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -57,6 +58,22 @@ TEST_F(FileSystemTest, ADirectoryWhoseReadingBreaksOffIsAnErrorNotAnIndexShortOf
   io.fail(testing::IoCall::ReadDir, EIO, 1, "job");
   EXPECT_EQ(error_of([&] { files.file_path("one.err", true); }), 57);
   EXPECT_EQ(files.file_path("one.err", true), host(tmp.path() / "job/ONE.ERR")) << "and read in full next time";
+}
+
+TEST_F(FileSystemTest, LettingListingsGoKeepsOnlyTheDirectoriesOfAFewNames) {
+  for (int n = 0; n <= static_cast<int>(FileSystem::kKeptListingNames); ++n)
+    write_bytes(tmp.path() / "fbb" / "mail" / "mail5" / ("m_" + std::to_string(n) + ".mes"), "");
+  write_bytes(tmp.path() / "job" / "TARVO.PTR", " 1 \r\n");
+  InDir in(tmp.path() / "job");
+  testing::RecordingFileIo io;
+  FileSystem files(io, env);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(files.file_path("tarvo.ptr", true), host(tmp.path() / "job/TARVO.PTR"));
+    EXPECT_EQ(files.file_path("D:\\MAIL\\MAIL5\\M_1.MES", true), host(tmp.path() / "fbb/mail/mail5/m_1.mes"));
+    files.drop_listings();
+  }
+  EXPECT_EQ(io.count(testing::IoCall::ReadDir, "job"), 1) << "the job's own directory is kept";
+  EXPECT_EQ(io.count(testing::IoCall::ReadDir, "mail5"), 2) << "a mail folder is read again";
 }
 
 TEST_F(FileSystemTest, HostSpellingOfExistingEntries) {
@@ -123,6 +140,28 @@ TEST_F(FileSystemTest, ListingInHostOrderWithHiddenAndInvalidNamesLeftOut) {
   EXPECT_EQ(names, (std::vector<std::string>{"PICTURE.P01", "PROGRAM.P0A"}));
   EXPECT_TRUE(files.list("C:\\MISSING\\*.P01").empty());
   EXPECT_EQ(files.list("*").size(), 1u);
+}
+
+TEST_F(FileSystemTest, ThePathsAloneAreTheFilesTheFullListingGives) {
+  auto dir = tmp.path() / "job";
+  for (auto n : {"picture.p01", "PROGRAM.P0A", ".hidden.p01", "too-long-name.p01"}) write_bytes(dir / n, "x");
+  fs::create_directories(dir / "subdir.p01");
+  fs::create_symlink("picture.p01", dir / "linked.p02");
+  fs::create_symlink("subdir.p01", dir / "todir.p03");
+  fs::create_symlink("nothing", dir / "gone.p04");
+  ASSERT_EQ(::mkfifo((dir / "fifo.p05").c_str(), 0666), 0);
+  InDir in(dir);
+  FileSystem files(host_file_io(), env);
+  std::vector<std::string> full, alone;
+  for (const auto& e : files.list("*.P*")) full.push_back(std::string(e.host.name()));
+  files.list_paths("*.P*", [&](const HostPath& h) { alone.push_back(std::string(h.name())); });
+  std::sort(full.begin(), full.end());
+  std::sort(alone.begin(), alone.end());
+  EXPECT_EQ(full, (std::vector<std::string>{"PROGRAM.P0A", "linked.p02", "picture.p01"}));
+  EXPECT_EQ(alone, full);
+  alone.clear();
+  files.list_paths("C:\\MISSING\\*.P01", [&](const HostPath& h) { alone.push_back(h.str()); });
+  EXPECT_TRUE(alone.empty());
 }
 
 // Holds the number of open files at its present count, so the next open fails with EMFILE.

@@ -132,5 +132,16 @@ TEST(Decode, TheDecoderNeverReadsTheConsole) {
   EXPECT_EQ(bbs.read(bbs.root() / "decoder-stdin"), "");
 }
 
+TEST(Decode, TheDecoderIgnoresNoSignalTheJobWasStartedIgnoring) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to start the job";
+  BbsTree bbs;
+  bbs.add_message(1, "QQ1AB", " go_7+. 001 of 001 NOTES.TXT  0001000\r\n");
+  // Python ignores SIGPIPE and SIGXFSZ, and an exec keeps them ignored for the job.
+  bbs.launcher = {"/usr/bin/python3", "-c", "import os, sys; os.execv(sys.argv[1], sys.argv[1:])"};
+  bbs.run({{"STANDIN_SIGNALS", "1"}});
+  std::string log = bbs.read(bbs.program_log());
+  EXPECT_NE(log.find("ignored signals 0000000000000000"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace tarvo::testing

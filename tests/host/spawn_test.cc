@@ -20,14 +20,15 @@ struct Ran {
   std::string output;
 };
 
-Ran shell(const std::string& script, const std::vector<Grant>& grants, Limits limits = {}) {
+Ran shell(const std::string& script, const std::vector<Grant>& grants, Limits limits = {},
+          RuleSources* sources = nullptr) {
   SpawnRequest q;
   q.program = "/bin/sh";
   q.argv = {"sh", "-c", script};
   q.env = clean_environment({"TARVO_MARK=kept"});
   std::vector<Grant> all = system_grants();
   all.insert(all.end(), grants.begin(), grants.end());
-  Ruleset ruleset(all);
+  Ruleset ruleset(all, sources);
   q.ruleset = &ruleset;
   q.limits = limits;
   UniqueFd out = output_buffer();
@@ -88,6 +89,31 @@ TEST(Spawn, LandlockKeepsAProgramToItsDirectories) {
   EXPECT_FALSE(fs::exists(tmp.path() / "other" / "file"));
   EXPECT_EQ(r.output.find("TOPSECRET"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("done"), std::string::npos) << r.output;
+}
+
+// A run opens the paths of its programs' rules once; each program is held as the first,
+// and a file made for one program alone (fresh) is looked up anew for it.
+TEST(Spawn, EveryProgramOfARunIsHeldByTheSameRules) {
+  if (landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "mine");
+  fs::create_directories(tmp.path() / "other");
+  RuleSources sources;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    fs::path report = tmp.path() / "other" / "report";
+    fs::remove(report);
+    testing::write_bytes(report, "");  // a new file each time, as the scanner's report is
+    Ran r = shell("cd " + tmp.path().string() + " && echo ok > mine/file && echo report > other/report; "
+                  "echo bad > other/file; echo done",
+                  {{(tmp.path() / "mine").string(), Access::ReadWrite},
+                   {report.string(), Access::WriteFile, true}},
+                  {}, &sources);
+    EXPECT_EQ(read_bytes(tmp.path() / "mine" / "file"), "ok\n");
+    EXPECT_EQ(read_bytes(report), "report\n");
+    EXPECT_FALSE(fs::exists(tmp.path() / "other" / "file"));
+    EXPECT_NE(r.output.find("done"), std::string::npos) << r.output;
+  }
 }
 
 }  // namespace

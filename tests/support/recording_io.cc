@@ -132,9 +132,9 @@ int RecordingFileIo::link_fd(int fd, const HostPath& to) {
 }
 int RecordingFileIo::read_dir(const HostPath& path, const EachEntry& each) {
   if (failing(IoCall::ReadDir, path.str())) return -1;
-  return PosixFileIo::read_dir(path, [&](std::string_view name, int dir_fd) {
+  return PosixFileIo::read_dir(path, [&](std::string_view name, int dir_fd, EntryKind kind) {
     open_[dir_fd] = path.str();
-    each(name, dir_fd);
+    each(name, dir_fd, kind);
   });
 }
 
