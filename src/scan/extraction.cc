@@ -304,9 +304,8 @@ std::string part_number_of(const std::string& marker) {
   if (digits.size() == 3 && digits.find_first_not_of("0123456789") == std::string::npos) {
     int number = std::stoi(digits);
     if (number >= 1 && number <= 255) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", number);
-      return hex;
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      return {kHex[static_cast<size_t>(number) >> 4], kHex[static_cast<size_t>(number) & 15]};
     }
   }
   return text::middle(marker, 10, 2);

@@ -40,16 +40,21 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
   r.kind = bytes[0];
   r.number = record_number(bytes, layout);
   std::string_view field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
-  auto nul = field.find('\0');
-  r.sender = nul == std::string_view::npos ? "" : std::string(field.substr(0, nul));
+  size_t nul = 0;  // seven bytes at most: looked at one by one
+  while (nul < field.size() && field[nul] != '\0') ++nul;
+  if (nul < field.size()) r.sender.assign(field.data(), nul);
   return r;
 }
 
 std::string message_file_name(int32_t number) {
+  std::string name = "M_000000.MES";
+  if (number >= 0 && number <= 999999) {  // nearly every message: its digits over the zeros
+    for (size_t at = 7; number > 0; --at, number /= 10) name[at] = static_cast<char>('0' + number % 10);
+    return name;
+  }
   std::string digits = std::to_string(number);
   if (digits.size() > 8) fail(Error::IllegalFunctionCall);
   // The digits take the place of as many characters of M_000000 from its end.
-  std::string name = "M_000000.MES";
   name.replace(8 - digits.size(), digits.size(), digits);
   return name;
 }
