@@ -266,11 +266,11 @@ HostPath FileSystem::file_path(const DosPath& dos, bool must_exist) {
   std::string name;
   if (name_at < text.size()) {
     if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
-      name = dos::checked_name(text.substr(name_at));
+      name = dos::checked_name(std::string_view(text).substr(name_at));
       dir = &known->second;  // the entries stay as long as this call
     } else {
       Split s = split(DosPath(std::string(dir_text)));
-      name = dos::checked_name(text.substr(name_at));
+      name = dos::checked_name(std::string_view(text).substr(name_at));
       resolved = walk_dirs(s, s.parts.size(), false);
       dos_dirs_.emplace(dir_text, resolved);
     }

@@ -90,8 +90,15 @@ void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
     if (row > lowest_written_) lowest_written_ = row;
     if (line_end) next_row();
     if (output_ == Output::None) return;
-    show_row(row, reached);
-    if (output_ == Output::Terminal) std::fflush(stream_);
+    if (output_ == Output::Terminal) {
+      show_row(row, reached);
+      std::fflush(stream_);
+    } else if (size_t last = given.find_last_not_of(' '); last != std::string_view::npos) {
+      // the line ends with the text's last character: nothing after it needs looking at
+      show_line(std::string_view(cells_[static_cast<size_t>(row - 1)]).substr(0, reached - size + last + 1));
+    } else {
+      show_row(row, reached);
+    }
     return;
   }
   touched_.fill(0);
@@ -139,11 +146,14 @@ void Screen::show_row(int r, int reached) {
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fputs("\x1b[K", stream_);
   } else {
-    // One line a message: the stream is this thread's alone.
-    std::string_view line = shown(r, reached);
-    ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
-    ::fputc_unlocked('\n', stream_);
+    show_line(shown(r, reached));
   }
+}
+
+void Screen::show_line(std::string_view line) {
+  // One line a message: the stream is this thread's alone.
+  ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
+  ::fputc_unlocked('\n', stream_);
 }
 
 void Screen::flush() {

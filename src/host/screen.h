@@ -37,6 +37,7 @@ class Screen {
   using Reached = std::array<int, kRows + 1>;
   void show(const Reached& rows, int last);  // rows 1 to last
   void show_row(int number, int reached);  // reached: the last column the write reached
+  void show_line(std::string_view line);   // off a terminal
   std::string_view shown(int number, int last_column) const;
 
   Output output_;

@@ -26,7 +26,10 @@ namespace {
 int32_t record_number(std::string_view bytes, const RecordLayout& layout) {
   uint64_t raw = 0;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + layout.number_offset;
-  for (int i = layout.number_width - 1; i >= 0; --i) raw = raw << 8 | at[i];
+  if (layout.number_width == 4)  // the usual layout's, taken in one step
+    raw = uint64_t{at[0]} | uint64_t{at[1]} << 8 | uint64_t{at[2]} << 16 | uint64_t{at[3]} << 24;
+  else
+    for (int i = layout.number_width - 1; i >= 0; --i) raw = raw << 8 | at[i];
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
