@@ -31,4 +31,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/doc/debian-files.cmake)
 # and the systemd units where systemd finds them, /lib/systemd/system.
 set(CPACK_TARVO_DOC ${CMAKE_CURRENT_LIST_DIR}/doc)
 set(CPACK_TARVO_VERSION ${PROJECT_VERSION})
+# tarvo is a static PIE where the tool chain makes one: lintian takes it for a shared
+# library and misses the libraries it would name.
+if(TARVO_HAS_STATIC_PIE AND TARVO_STATIC_RUNTIME AND NOT TARVO_SANITIZE AND NOT TARVO_FUZZ)
+  set(CPACK_TARVO_STATIC_PIE ON)
+endif()
 include(CPack)

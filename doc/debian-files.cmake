@@ -22,3 +22,8 @@ file(WRITE ${doc}/changelog
 execute_process(COMMAND gzip -9nf ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
 file(MAKE_DIRECTORY ${root}/lib/systemd/system)
 file(COPY ${doc}/tarvo.service ${doc}/tarvo.timer DESTINATION ${root}/lib/systemd/system)
+if(CPACK_TARVO_STATIC_PIE)
+  file(WRITE ${usr}/share/lintian/overrides/tarvo
+       "# A static PIE: an executable of type DYN with no library to name, all of them linked in.\n"
+       "tarvo: shared-library-lacks-prerequisites [usr/bin/tarvo]\n")
+endif()

@@ -73,30 +73,42 @@ void send_error_reports(RunState& state, Platform& p, PartReference& ref,
                         const std::vector<LostPartRequest>& requests) {
   // A run may answer thousands of ERR files: each finds its sender, its file and its
   // request in one look, the first of its name as the reference's own lookups find them.
-  std::unordered_map<std::string, std::string> owed;  // the first sender pending for a base
-  for (const PendingSender& s : ref.pending) owed.try_emplace(text::upper(s.base), s.sender);
-  std::unordered_map<std::string, FileRecord*> files;
-  for (FileRecord& f : ref.files) files.try_emplace(text::upper(f.base), &f);
-  std::unordered_map<std::string, const LostPartRequest*> asking;
-  for (const LostPartRequest& r : requests) asking.try_emplace(text::upper(r.base), &r);
-  for (const ListedFile& err : list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR")) {
+  // Only the ERR files' names are held: the reference may wait for thousands of files
+  // that have none.
+  const std::vector<ListedFile> errs = list_files(p.fs, state.path(Setting::DecodedDir) / "*.ERR");
+  struct Found {
+    std::optional<std::string> owed;  // the first sender pending for the base
+    FileRecord* file = nullptr;
+    const LostPartRequest* request = nullptr;
+  };
+  std::unordered_map<std::string, Found> by_base;
+  for (const ListedFile& err : errs) by_base.try_emplace(text::upper(std::string(dos::base_of(err.name))));
+  auto found_for = [&](const std::string& base) -> Found* {
+    if (by_base.empty()) return nullptr;
+    auto known = by_base.find(text::upper(base));
+    return known == by_base.end() ? nullptr : &known->second;
+  };
+  for (const PendingSender& s : ref.pending)
+    if (Found* f = found_for(s.base); f && !f->owed) f->owed = s.sender;
+  for (FileRecord& file : ref.files)
+    if (Found* f = found_for(file.base); f && !f->file) f->file = &file;
+  for (const LostPartRequest& r : requests)
+    if (Found* f = found_for(r.base); f && !f->request) f->request = &r;
+  for (const ListedFile& err : errs) {
     const std::string& err_name = err.name;
     state.current_item = err_name;
     std::string base(dos::base_of(err_name));
-    const std::string key = text::upper(base);
-    auto found_request = asking.find(key);
-    const LostPartRequest* request = found_request == asking.end() ? nullptr : found_request->second;
-    auto found_file = files.find(key);
-    FileRecord* file = found_file == files.end() ? nullptr : found_file->second;
-    std::optional<std::string> sender;
-    if (auto pending = owed.find(key); pending != owed.end()) sender = pending->second;
+    Found& known = by_base.at(text::upper(base));
+    const LostPartRequest* request = known.request;
+    FileRecord* file = known.file;
+    std::optional<std::string> sender = known.owed;
     if (!sender && request && file && !file->senders.empty()) sender = file->senders.front();
     if (!sender) continue;
     // Saved once a report: one recorded only at the end would be made again, after a kill,
     // for every report already in the outbox.
     post_error_report(state, p, err_name, *sender, [&] {
       ref.answered(base);
-      owed.erase(key);
+      known.owed.reset();
       if (request && file) mark_asked(*file, *request, p.clock.now().seconds);
       save_part_reference(state, p, ref);
     });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host/append_point.h"
 #include "dos/dos_name.h"
@@ -291,6 +292,36 @@ void Files::save_whole(const DosPath& name, const std::string& text, Durability 
   HostPath host = fs_.file_path(name, false);
   if (open_on(host)) fail(Error::FileAlreadyOpen);
   replace_whole(io_, host, text, durability);
+  fs_.created(host);
+}
+
+void Files::save_pieces(const DosPath& name, const std::function<void(const PieceWriter&)>& make,
+                        Durability durability) {
+  if (name.empty()) fail(Error::BadFileNameOrNumber);
+  HostPath host = fs_.file_path(name, false);
+  if (open_on(host)) fail(Error::FileAlreadyOpen);
+  Replacement how;
+  how.sync = durability == Durability::Synced;
+  how.tell_unsynced_directory = true;
+  std::optional<ReplacingFile> file;  // made at the first byte: no bytes at all remove the file
+  std::string block;
+  auto flush = [&] {
+    if (!file) file.emplace(io_, host, how);
+    file->write(block);
+    block.clear();
+  };
+  block.reserve(kOutputBlock);
+  make([&](std::string_view piece) {
+    if (block.size() + piece.size() > kOutputBlock && !block.empty()) flush();
+    block.append(piece);
+  });
+  if (!block.empty()) flush();
+  if (!file) {
+    replace_whole(io_, host, {}, durability);
+    fs_.removed(host);
+    return;
+  }
+  file->commit();
   fs_.created(host);
 }
 

@@ -60,6 +60,12 @@ class Files {
   // Replaces a file with the text as a whole through the durable writer: any failure
   // leaves the old file usable, and a symbolic link in its place is refused (75).
   void save_whole(const DosPath& name, const std::string& text, Durability durability = Durability::Synced);
+  // The same for a text made in pieces: `make` hands each piece to the writer it is
+  // given, so that a file of thousands of records is never held whole. A text of no
+  // bytes removes the file, as save_whole does.
+  using PieceWriter = std::function<void(std::string_view)>;
+  void save_pieces(const DosPath& name, const std::function<void(const PieceWriter&)>& make,
+                   Durability durability = Durability::Synced);
 
   // Everything the channels wrote so far reaches the disk: one sync of each file system
   // bytes went to, none when no channel wrote a byte.

@@ -24,16 +24,36 @@ void append_safe(std::string& out, std::string_view value) {
     if (c != '"' && c != '\r' && c != '\n') out += c;
 }
 
-// Appended to the text: a reference of thousands of files is written in one go.
-void record(std::string& text, std::initializer_list<std::string_view> fields) {
+// One record, line end and all, in `line` (which keeps its room from record to record).
+void record(std::string& line, std::initializer_list<std::string_view> fields) {
+  line.clear();
   bool first = true;
   for (std::string_view f : fields) {
-    text += first ? "\"" : ",\"";
-    append_safe(text, f);
-    text += '"';
+    line += first ? "\"" : ",\"";
+    append_safe(line, f);
+    line += '"';
     first = false;
   }
-  text += "\r\n";
+  line += "\r\n";
+}
+
+// Every record in turn, each handed to `out` as it is made.
+template <class Out>
+void each_record(const PartReference& ref, Out&& out) {
+  std::string line;
+  for (const PendingSender& s : ref.pending) {
+    record(line, {"R", s.base, s.sender});
+    out(std::string_view(line));
+  }
+  for (const FileRecord& f : ref.files) {
+    record(line, {"F", f.base, std::to_string(f.total), f.parts, std::to_string(f.newest),
+                  std::to_string(f.asked_at), f.asked_for});
+    out(std::string_view(line));
+    for (const std::string& sender : f.senders) {
+      record(line, {"S", f.base, sender});
+      out(std::string_view(line));
+    }
+  }
 }
 
 std::vector<std::string> fields_of(std::string line) {
@@ -57,23 +77,63 @@ std::optional<int64_t> number_of(const std::string& text) {
   return value;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
-  return out;
-}
-
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> words;
+// The words of a list, one blank apart however many stood between them.
+std::string word_list(const std::string& text) {
+  std::string list;
   size_t from = 0;
   while (from < text.size()) {
     size_t at = text.find(' ', from);
     if (at == std::string::npos) at = text.size();
-    if (at > from) words.push_back(text.substr(from, at - from));
+    if (at > from) list.append(list.empty() ? "" : " ").append(text, from, at - from);
     from = at + 1;
   }
-  return words;
+  return list;
 }
+
+// A part number joins the list of those received unless it is there.
+void add_part(std::string& parts, const std::string& part) {
+  for (size_t from = 0; from < parts.size();) {
+    size_t at = parts.find(' ', from);
+    if (at == std::string::npos) at = parts.size();
+    if (parts.compare(from, at - from, part) == 0) return;
+    from = at + 1;
+  }
+  parts.append(parts.empty() ? "" : " ").append(part);
+}
+
+// Case-insensitive lookup of the files by base name, the first of a name, in one look
+// each: a table of record numbers, far smaller than a map of names for thousands of files.
+class FileTable {
+ public:
+  FileTable(const std::vector<FileRecord>& files, size_t more) : files_(files) {
+    size_t size = 16;
+    while (size < (files.size() + more) * 2) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < files.size(); ++i) add(i);
+  }
+  std::optional<size_t> find(const std::string& base) const {
+    for (size_t i = home(base); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (same_name(files_[slots_[i] - 1].base, base)) return slots_[i] - 1;
+    return std::nullopt;
+  }
+  // The record of that number, unless one of its name is there already.
+  void add(size_t number) {
+    const std::string& base = files_[number].base;
+    size_t i = home(base);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (same_name(files_[slots_[i] - 1].base, base)) return;
+    slots_[i] = static_cast<uint32_t>(number + 1);
+  }
+
+ private:
+  size_t home(const std::string& base) const {
+    size_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : base) h = (h ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 0x100000001b3ULL;
+    return (h ^ (h >> 29)) & (slots_.size() - 1);
+  }
+  const std::vector<FileRecord>& files_;
+  std::vector<uint32_t> slots_;  // record number + 1; 0 is free
+};
 
 void add_once(std::vector<std::string>& list, const std::string& value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
@@ -95,20 +155,22 @@ FileRecord* PartReference::file(const std::string& base) {
 void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
   // A run may collect thousands of parts: each finds its file by name in one look, the
   // first of that name as file() finds it.
-  std::unordered_map<std::string, size_t> by_name;
-  for (size_t i = 0; i < files.size(); ++i) by_name.try_emplace(text::upper(files[i].base), i);
+  size_t new_files = 0;
+  for (const Collected& c : found) new_files += c.part.empty() ? 0 : 1;  // at most
+  FileTable by_name(files, new_files);
+  pending.reserve(pending.size() + found.size());
   for (const Collected& c : found) {
     pending.push_back({c.base, c.sender});
-    auto known = by_name.find(text::upper(c.base));
-    FileRecord* f = known == by_name.end() ? nullptr : &files[known->second];
+    auto known = by_name.find(c.base);
+    FileRecord* f = known ? &files[*known] : nullptr;
     if (!f) {
       if (c.part.empty()) continue;  // a correction for no file waiting here has nothing to add to
-      by_name.try_emplace(text::upper(c.base), files.size());
       files.emplace_back();
       f = &files.back();
       f->base = c.base;
+      by_name.add(files.size() - 1);
     }
-    if (!c.part.empty()) add_once(f->parts, c.part);
+    if (!c.part.empty()) add_part(f->parts, c.part);
     if (c.total > 0) f->total = c.total;
     add_once(f->senders, c.sender);
     f->newest = std::max(f->newest, now);
@@ -141,12 +203,7 @@ void PartReference::keep_only(const std::vector<std::string>& bases_with_parts) 
 
 std::string format_reference(const PartReference& ref) {
   std::string text;
-  for (const PendingSender& s : ref.pending) record(text, {"R", s.base, s.sender});
-  for (const FileRecord& f : ref.files) {
-    record(text, {"F", f.base, std::to_string(f.total), joined(f.parts), std::to_string(f.newest),
-                    std::to_string(f.asked_at), f.asked_for});
-    for (const std::string& sender : f.senders) record(text, {"S", f.base, sender});
-  }
+  each_record(ref, [&](std::string_view line) { text += line; });
   return text;
 }
 
@@ -169,7 +226,7 @@ PartReference parse_reference(const std::string& text) {
       auto total = number_of(f[2]), newest = number_of(f[4]), asked = number_of(f[5]);
       if (!total || !newest || !asked || file(f[1])) continue;
       by_name.emplace(text::upper(f[1]), ref.files.size());
-      ref.files.push_back({f[1], static_cast<int>(std::min<int64_t>(*total, 255)), words_of(f[3]), {},
+      ref.files.push_back({f[1], static_cast<int>(std::min<int64_t>(*total, 255)), word_list(f[3]), {},
                            *newest, *asked, f[6]});
     } else if (f.size() == 3 && f[0] == "S") {
       if (FileRecord* known = file(f[1])) add_once(known->senders, f[2]);
@@ -186,11 +243,11 @@ PartReference load_part_reference(RunState& state, Platform& p) {
 }
 
 void save_part_reference(const RunState& state, Platform& p, const PartReference& ref) {
-  std::string text = format_reference(ref);
-  if (text.empty())
+  // Written record by record: the reference of thousands of files is never one text.
+  if (ref.pending.empty() && ref.files.empty())
     p.files.remove_if_present(reference_path(state));
   else
-    p.files.save_whole(reference_path(state), text);
+    p.files.save_pieces(reference_path(state), [&](const Files::PieceWriter& write) { each_record(ref, write); });
 }
 
 void forget_finished_files(const RunState& state, Platform& p, PartReference& ref,

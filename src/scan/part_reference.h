@@ -36,7 +36,7 @@ struct PendingSender {
 struct FileRecord {
   std::string base;
   int total = 0;                     // 0 while no marker line said it
-  std::vector<std::string> parts;    // received, as "01" .. "FF", in order of arrival
+  std::string parts;                 // received, as "01" .. "FF" a blank apart, in order of arrival
   std::vector<std::string> senders;  // each once, in order of arrival
   int64_t newest = 0;                // when its newest part or correction arrived
   int64_t asked_at = 0;              // when its lost parts were last asked for; 0 never

@@ -192,7 +192,7 @@ TEST_F(ErrorReportTest, LostPartRequestToTheFilesFirstSender) {
   err_file("old.err");
   clock.moment = Moment{5000, 0};
   PartReference ref;
-  ref.files = {{"DATA", 3, {"01", "03"}, {"QQ5XY", "QQ6ZZ"}, 100, 0, ""},
+  ref.files = {{"DATA", 3, "01 03", {"QQ5XY", "QQ6ZZ"}, 100, 0, ""},
                {"OLD", 2, {"01"}, {"QQ7AA"}, 100, 0, ""}};
   send_error_reports(state, p, ref, {{"DATA", "DATA.P01", "02"}});
   EXPECT_EQ(addressed(), std::vector<std::string>{"SP QQ5XY < QQ0BBS\r\nError report : DATA.ERR"})

@@ -314,5 +314,35 @@ TEST_F(FilesTest, DeletingANameTakesOneFileWhateverTheCase) {
   EXPECT_TRUE(fs::exists(at("b.p01")));
 }
 
+TEST_F(FilesTest, TextSavedInPiecesIsTheTextWholeAndNoneRemovesTheFile) {
+  // More than one output block, in pieces of every size up to a block and beyond it.
+  std::string whole;
+  std::vector<std::string> pieces;
+  for (size_t size : {1u, 70000u, 13u, 65536u, 0u, 65535u, 2u}) {
+    pieces.push_back(std::string(size, static_cast<char>('a' + pieces.size())));
+    whole += pieces.back();
+  }
+  write_bytes(at("ref.txt"), "old");
+  files.save_pieces("REF.TXT", [&](const Files::PieceWriter& write) {
+    for (const std::string& piece : pieces) write(piece);
+  });
+  EXPECT_EQ(read_bytes(at("ref.txt")), whole);
+  EXPECT_FALSE(fs::exists(at("ref.txt.new")));
+
+  // A failure while the pieces are made leaves the old file as it was.
+  EXPECT_THROW(files.save_pieces("REF.TXT", [&](const Files::PieceWriter& write) {
+                 write(std::string(100000, 'x'));
+                 fail(Error::DiskFull);
+               }),
+               BasicError);
+  EXPECT_EQ(read_bytes(at("ref.txt")), whole);
+
+  files.save_pieces("REF.TXT", [](const Files::PieceWriter& write) { write(""); });
+  EXPECT_FALSE(fs::exists(at("ref.txt")));
+  files.open(1, "REF.TXT", Mode::Output);  // the name is free again, in lower case
+  files.close(1);
+  EXPECT_TRUE(fs::exists(at("ref.txt")));
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -14,7 +14,7 @@ TEST(PartReference, MergedRunAfterRunNothingStartedAfresh) {
   EXPECT_EQ(ref.pending.front().base, "OLD");
   ASSERT_EQ(ref.files.size(), 1u) << "a correction for no file waiting here makes no record";
   const FileRecord& f = ref.files[0];
-  EXPECT_EQ(f.parts, (std::vector<std::string>{"01", "03"}));
+  EXPECT_EQ(f.parts, "01 03");
   EXPECT_EQ(f.senders, (std::vector<std::string>{"QQ1AB", "QQ2CD", "QQ3EF"}));
   EXPECT_EQ(f.total, 3);
   EXPECT_EQ(f.newest, 200);
@@ -27,7 +27,7 @@ TEST(PartReference, MergedRunAfterRunNothingStartedAfresh) {
 TEST(PartReference, ReadBackAsWrittenAndTornLinesPassedOver) {
   PartReference ref;
   ref.pending = {{"PICTURE", "QQ1AB"}, {"", ""}, {"A\"B", "Q\r\nQ"}};
-  ref.files = {{"PICTURE", 3, {"01", "03"}, {"QQ1AB", "QQ2CD"}, 1766620000, 1766623600, "02"},
+  ref.files = {{"PICTURE", 3, "01 03", {"QQ1AB", "QQ2CD"}, 1766620000, 1766623600, "02"},
                {"NOTES", 0, {}, {}, 5, 0, ""}};
   std::string text = format_reference(ref);
   EXPECT_EQ(text.substr(0, text.find("\"F\"")),
