@@ -2,7 +2,6 @@
 #include "scan/extraction.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/files.h"
