@@ -33,12 +33,13 @@ class ByteSource {
   }
   void skip(size_t count) { at_ += count; }
 
-  // A run reads thousands of files one after the other: a buffer of buffer_size() bytes
-  // a source is done with serves the next one.
-  void lend(std::unique_ptr<char[]> buffer) {
-    if (!buffer_) buffer_ = std::move(buffer);
+  // The data begins anew, its buffer kept: a run reads thousands of files one after the
+  // other through one source whose fill reads the file open now.
+  void restart() {
+    base_ = 0;
+    limit_ = at_ = 0;
+    ended_ = false;
   }
-  std::unique_ptr<char[]> give_back() { return std::move(buffer_); }
 
   uint64_t offset() const { return base_ + at_; }  // of the reading position in the data
   size_t buffer_size() const { return size_; }

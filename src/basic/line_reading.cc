@@ -1,10 +1,16 @@
 // Line reading of text files as the BBS, the decoder and Linux editors write them.
 #include "basic/line_reading.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "basic/error.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvo {
 
@@ -80,6 +86,82 @@ size_t first_stop(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where CR, LF and NUL stand in sixteen bytes: one bit a byte, the first byte's lowest.
+struct Stops {
+  uint32_t cr, lf, nul;
+};
+
+// Of the first count of the sixteen; those past it count as NULs.
+Stops stops_of(const char* bytes, size_t count) {
+  Stops s{0, 0, 0};
+  for (uint32_t i = 0; i < 16; ++i) {
+    char c = i < count ? bytes[i] : '\0';
+    s.cr |= static_cast<uint32_t>(c == '\r') << i;
+    s.lf |= static_cast<uint32_t>(c == '\n') << i;
+    s.nul |= static_cast<uint32_t>(c == '\0') << i;
+  }
+  return s;
+}
+
+Stops stops_of(const char* bytes) {
+#if defined(__SSE2__)
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  auto bits = [&](char c) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(c)))); };
+  return {bits('\r'), bits('\n'), bits('\0')};
+#else
+  return stops_of(bytes, 16);
+#endif
+}
+
+// The lines found so far, taken one step of sixteen bytes further: false once they end.
+struct CrLfLines {
+  size_t end = 0, begins = 0;  // of the lines found: where they end, where the last begins
+  uint32_t carry = 0;          // a CR in the step before's last byte
+
+  bool step(const Stops& s, size_t at) {
+    if ((s.cr | s.lf | s.nul | carry) == 0) return true;  // the middle of a line
+    uint32_t lf = s.lf, bad = s.nul | (lf ^ ((s.cr << 1 | carry) & 0xffff));
+    carry = s.cr >> 15;
+    if (bad) lf &= (1u << std::countr_zero(bad)) - 1;
+    if (lf) {
+      int last = 31 - std::countl_zero(lf);
+      uint32_t before = lf & ~(1u << last);
+      begins = before ? at + static_cast<size_t>(31 - std::countl_zero(before)) + 1 : end;
+      end = at + static_cast<size_t>(last) + 1;
+    }
+    return bad == 0;
+  }
+};
+
+// The length of the whole CR LF lines the text begins with (none holding another CR, LF or
+// NUL), and where the last of them begins. A line end is a CR with an LF after it: the LF
+// bits of a step are its CR bits moved on by one, the last CR of the step before carried
+// in; any other bit, and every NUL, ends the lines there.
+size_t crlf_prefix(std::string_view text, size_t& last_begins) {
+  CrLfLines lines;
+  size_t at = 0;
+  bool going = true;
+  for (; going && at + 16 <= text.size(); at += 16) going = lines.step(stops_of(text.data() + at), at);
+  // the bytes past the text are NULs, which end the lines
+  if (going && at < text.size()) lines.step(stops_of(text.data() + at, text.size() - at), at);
+  last_begins = lines.begins;
+  return lines.end;
+}
+
+}  // namespace
+
+bool LinePieces::crlf_lines(std::string_view& lines, size_t& last_begins) {
+  if (state_ != State::Between) return false;
+  std::string_view chunk = in_.held();
+  size_t end = crlf_prefix(chunk, last_begins);
+  if (end == 0) return false;
+  lines = chunk.substr(0, end);
+  in_.skip(end);
+  return true;
+}
 
 bool LinePieces::plain_line(std::string_view& text, bool& cr_lf) {
   if (state_ != State::Between) return false;

@@ -29,6 +29,11 @@ class LinePieces {
   // other line nothing is, and false comes back. Never reads: the text stays valid until
   // the source reads again.
   bool plain_line(std::string_view& text, bool& cr_lf);
+  // Between lines: as many whole lines ending in CR LF and holding no other CR, LF or NUL
+  // byte as the buffer holds from the reading position on, which is most of a message's
+  // text: their bytes with their line ends, taken, and where the last of them begins in
+  // them. False, taking nothing, when the next line is no such line. Never reads.
+  bool crlf_lines(std::string_view& lines, size_t& last_begins);
   // Back to an offset read before, such as a line's start.
   void rewind(uint64_t offset);
 

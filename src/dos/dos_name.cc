@@ -19,9 +19,10 @@ constexpr std::array<bool, 256> kRefused = [] {
 }();
 
 bool all_allowed(std::string_view s) {
-  for (unsigned char c : s)
-    if (kRefused[c]) return false;
-  return true;
+  // every character looked at, without a branch each: names are short
+  bool refused = false;
+  for (unsigned char c : s) refused |= kRefused[c];
+  return !refused;
 }
 
 std::string_view without_trailing_blanks(std::string_view s) {
@@ -60,7 +61,7 @@ bool has_wildcard(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
-std::string checked_name(const std::string& given) {
+std::string checked_name(std::string_view given) {
   std::string_view name = given;
   auto point = name.find('.');
   if (point != std::string_view::npos && point > 8) fail(Error::BadFileName);  // the point after the eighth is a second one

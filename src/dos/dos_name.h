@@ -8,7 +8,7 @@ namespace tarvo::dos {
 
 // The name as the file system takes it (8.3 truncation applied, letter case kept);
 // error 64 for a name it refuses.
-std::string checked_name(const std::string& given);
+std::string checked_name(std::string_view given);
 
 // Whether a host directory entry is visible to the job: a valid 8.3 name as it stands.
 bool visible_name(const std::string& host_name);

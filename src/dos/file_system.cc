@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "dos/dos_name.h"
@@ -313,9 +314,12 @@ HostPath FileSystem::file_path(const DosPath& dos, bool must_exist) {
   // A run opens thousands of files in a dozen directories: the directory text, up to the
   // name, is resolved once.
   const std::string& text = dos.text();
-  size_t cut = text.size();
-  while (cut > 0 && text[cut - 1] != '\\' && text[cut - 1] != '/') --cut;
-  cut = cut == 0 ? std::string::npos : cut - 1;
+  size_t cut = std::string::npos;  // the last \ or /: two fast searches, not one slow one
+  for (char separator : {'\\', '/'}) {
+    size_t from = cut == std::string::npos ? 0 : cut + 1;
+    if (const void* at = ::memrchr(text.data() + from, separator, text.size() - from))
+      cut = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+  }
   if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
   size_t name_at = cut == std::string::npos ? 0 : cut + 1;
   std::string_view dir_text = std::string_view(text).substr(0, name_at);
@@ -324,11 +328,11 @@ HostPath FileSystem::file_path(const DosPath& dos, bool must_exist) {
   std::string name;
   if (name_at < text.size()) {
     if (auto known = dos_dirs_.find(dir_text); known != dos_dirs_.end()) {
-      name = dos::checked_name(text.substr(name_at));
+      name = dos::checked_name(std::string_view(text).substr(name_at));
       dir = &known->second;  // the entries stay as long as this call
     } else {
       Split s = split(DosPath(std::string(dir_text)));
-      name = dos::checked_name(text.substr(name_at));
+      name = dos::checked_name(std::string_view(text).substr(name_at));
       resolved = walk_dirs(s, s.parts.size(), false);
       dos_dirs_.emplace(dir_text, resolved);
     }

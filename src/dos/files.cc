@@ -27,6 +27,9 @@ FileId id_of(const struct stat& st) {
 }
 
 constexpr size_t kOutputBlock = 65536;
+// A long part goes to the disk while the copy goes on, this much at a time: the sync
+// before the scan pointer moves then waits only for its tail.
+constexpr int64_t kWriteBehind = 4 << 20;
 
 // Overwritten in place, cut to length when given up: ext4 flushes a file truncated to zero.
 int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
@@ -39,8 +42,10 @@ int cut_to_written(FileIo& io, int fd, int64_t written, int64_t stale) {
 }
 
 // Every seek is checked, so a file that cannot be positioned fails with its number.
-void seek_to_append(FileIo& io, int fd) {
-  if (io.lseek(fd, append_point(io, fd).at, SEEK_SET) < 0) fail_host(errno);
+int64_t seek_to_append(FileIo& io, int fd) {
+  off_t at = append_point(io, fd).at;
+  if (io.lseek(fd, at, SEEK_SET) < 0) fail_host(errno);
+  return at;
 }
 
 }  // namespace
@@ -102,7 +107,8 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   bool writing = mode == Mode::Output || mode == Mode::Append;
   if (writing && open_on(resolved, FileId{})) fail(Error::FileAlreadyOpen);
 
-  auto c = std::make_unique<Channel>();
+  std::unique_ptr<Channel> c = mode == Mode::Input && spare_input_ ? std::move(spare_input_)
+                                                                     : std::make_unique<Channel>();
   c->mode = mode;
   c->host = std::move(resolved);
   const HostPath& host = c->host;
@@ -132,31 +138,34 @@ void Files::open_with(int channel, const DosPath& name, Mode mode, int record_le
   if (writing && open_on(host, c->id)) fail(Error::FileAlreadyOpen);
   if (mode != Mode::Input) fs_.created(host);
 
-  if (mode == Mode::Append) seek_to_append(io_, c->fd.get());
+  if (mode == Mode::Append) c->first = seek_to_append(io_, c->fd.get());
   if (mode == Mode::Input) {
     // A read that stops short at the length the open found is the end of the file: no
     // read more to hear so (files the job reads are written before it reads them).
     Channel::Reading* r = &c->reading;  // the channel holds it as long as its source
     *r = {&io_, c->fd.get(), 0, static_cast<uint64_t>(st.st_size), false};
-    c->in = std::make_unique<ByteSource>(
-        [r](char* out, size_t size) -> size_t {
-          if (r->ended) return 0;
-          for (;;) {
-            ssize_t n = r->io->read(r->fd, out, size);
-            if (n >= 0) {
-              r->at += static_cast<uint64_t>(n);
-              r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
-              return static_cast<size_t>(n);
+    if (c->in) {
+      c->in->restart();  // a channel used before: its source reads through r as ever
+    } else {
+      c->in = std::make_unique<ByteSource>(
+          [r](char* out, size_t size) -> size_t {
+            if (r->ended) return 0;
+            for (;;) {
+              ssize_t n = r->io->read(r->fd, out, size);
+              if (n >= 0) {
+                r->at += static_cast<uint64_t>(n);
+                r->ended = n == 0 || (static_cast<size_t>(n) < size && r->at >= r->length);
+                return static_cast<size_t>(n);
+              }
+              if (errno != EINTR) fail_host(errno);
             }
-            if (errno != EINTR) fail_host(errno);
-          }
-        },
-        [r](uint64_t offset) {
-          if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
-          r->at = offset;
-          r->ended = false;
-        });
-    c->in->lend(std::move(spare_buffer_));
+          },
+          [r](uint64_t offset) {
+            if (r->io->lseek(r->fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail_host(errno);
+            r->at = offset;
+            r->ended = false;
+          });
+    }
   }
   channels_[channel] = std::move(c);
   highest_ = std::max(highest_, channel);
@@ -177,6 +186,11 @@ void Files::write_out(Channel& c, std::string_view bytes) {
     done += static_cast<size_t>(n);
     c.written += n;
   }
+  if (c.written - c.behind >= kWriteBehind) {
+    // Only a head start for the sync, which still follows: a failure here shows there.
+    io_.start_writeback(c.fd.get(), static_cast<off_t>(c.first + c.behind), static_cast<off_t>(c.written - c.behind));
+    c.behind = c.written;
+  }
 }
 
 void Files::flush(Channel& c) {
@@ -187,7 +201,6 @@ void Files::flush(Channel& c) {
 void Files::close(int channel) {
   Channel& c = get(channel);
   std::unique_ptr<Channel> held = std::move(channels_[channel]);
-  if (c.in && !spare_buffer_) spare_buffer_ = c.in->give_back();
   Error failure = Error::None;
   try {
     if (c.mode != Mode::Input) flush(c);
@@ -200,6 +213,7 @@ void Files::close(int channel) {
   }
   int closing = c.fd.close_checked();
   if (closing != 0 && failure == Error::None && c.mode != Mode::Input) failure = error_for_host(closing);
+  if (c.mode == Mode::Input && !spare_input_) spare_input_ = std::move(held);
   if (failure != Error::None) fail(failure);
 }
 

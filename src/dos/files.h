@@ -93,6 +93,8 @@ class Files {
     std::string pending;
     int64_t written = 0;
     int64_t stale = 0;  // length of the earlier file an output channel overwrites
+    int64_t first = 0;  // the offset the channel's writing began at
+    int64_t behind = 0; // of the bytes written, those whose disk writes were begun
     // Where the reading of an input channel stands: a read that stops short at the length
     // the open found is the end of the file.
     struct Reading {
@@ -121,7 +123,9 @@ class Files {
   FileIo& io_;
   std::map<uint64_t, HostPath> written_;  // file system (device) to a directory on it
   std::array<std::unique_ptr<Channel>, 256> channels_{};
-  std::unique_ptr<char[]> spare_buffer_;  // of the last input channel closed
+  // The last input channel closed, with its reading buffer: a run reads thousands of
+  // files one after the other, each on a channel made once.
+  std::unique_ptr<Channel> spare_input_;
   int highest_ = 0;                       // no channel above it was ever opened
 };
 

@@ -29,6 +29,9 @@ int PosixFileIo::futimens(int fd, time_t seconds) {
   return ::futimens(fd, times);
 }
 int PosixFileIo::syncfs(int fd) { return ::syncfs(fd); }
+int PosixFileIo::start_writeback(int fd, off_t at, off_t count) {
+  return ::sync_file_range(fd, at, count, SYNC_FILE_RANGE_WRITE);
+}
 int PosixFileIo::fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 int PosixFileIo::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 int PosixFileIo::stat(const HostPath& path, struct stat& st) { return ::stat(path.c_str(), &st); }

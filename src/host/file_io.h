@@ -33,6 +33,10 @@ class FileIo {
   virtual int fsync(int fd) = 0;
   // Everything written to the file system holding fd reaches its disk.
   virtual int syncfs(int fd) = 0;
+  // The disk writes of count bytes of the file from offset at begin, not waited for
+  // (sync_file_range with SYNC_FILE_RANGE_WRITE): no promise of durability, only less
+  // for a later sync to wait for.
+  virtual int start_writeback(int fd, off_t at, off_t count) = 0;
   virtual int fstat(int fd, struct stat& st) = 0;
   virtual int fcntl(int fd, int command, int argument) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
@@ -79,6 +83,7 @@ class PosixFileIo : public FileIo {
   int ftruncate(int fd, off_t length) override;
   int fsync(int fd) override;
   int syncfs(int fd) override;
+  int start_writeback(int fd, off_t at, off_t count) override;
   int fstat(int fd, struct stat& st) override;
   int fcntl(int fd, int command, int argument) override;
   int fchmod(int fd, mode_t mode) override;

@@ -19,8 +19,14 @@ class HostPath {
 
   // The entry of that name in this directory.
   HostPath operator/(std::string_view name) const {
-    if (path_.empty() || path_.back() == '/') return HostPath(path_ + std::string(name));
-    return HostPath(path_ + "/" + std::string(name));
+    // Made in one allocation: every file the job opens is named so.
+    bool slash = !path_.empty() && path_.back() != '/';
+    std::string joined;
+    joined.reserve(path_.size() + (slash ? 1 : 0) + name.size());
+    joined.append(path_);
+    if (slash) joined.push_back('/');
+    joined.append(name);
+    return HostPath(std::move(joined));
   }
   // The directory part: "/" for the root's entries, "." for a bare name.
   HostPath dir() const {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "basic/error.h"
@@ -51,9 +52,19 @@ void Screen::next_row() {
 
 namespace {
 
+// Eight characters a step: every message's name passes here.
 bool holds_controls(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  constexpr uint64_t kEach = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    uint64_t del = w ^ (kEach * 0x7f);
+    // a high bit where a byte is below 0x20 (and not above 0x7f), or is DEL
+    if ((((w - kEach * 0x20) & ~w) | ((del - kEach) & ~del)) & kHigh) break;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f) return true;
   return false;
 }
 
@@ -68,14 +79,36 @@ void Screen::print_padded(std::string_view given, int blanks, bool line_end) {
     print_padded(shown, 0, line_end);
     return;
   }
-  touched_.fill(0);
   int size = static_cast<int>(given.size()) + blanks;
+  if (size > 0 && column_ + size - 1 <= kColumns) {
+    // Most writes stay in the row they start on: that row alone is written and shown.
+    char* cell = cells_[static_cast<size_t>(row_ - 1)].data() + (column_ - 1);
+    std::memcpy(cell, given.data(), given.size());
+    std::memset(cell + given.size(), ' ', static_cast<size_t>(blanks));
+    column_ += size;
+    int row = row_, reached = column_ - 1;
+    if (row > lowest_written_) lowest_written_ = row;
+    if (line_end) next_row();
+    if (output_ == Output::None) return;
+    if (output_ == Output::Terminal) {
+      show_row(row, reached);
+      std::fflush(stream_);
+    } else if (size_t last = given.find_last_not_of(' '); last != std::string_view::npos) {
+      // the line ends with the text's last character: nothing after it needs looking at
+      show_line(std::string_view(cells_[static_cast<size_t>(row - 1)]).substr(0, reached - size + last + 1));
+    } else {
+      show_row(row, reached);
+    }
+    return;
+  }
+  touched_.fill(0);
   if (size > 0 && column_ != 1 && column_ + size - 1 > kColumns) next_row();
   put(given, 0);
   put({}, static_cast<size_t>(blanks));
   Reached rows = touched_;
+  int last = lowest_written_;  // no row below it was touched
   if (line_end) next_row();
-  show(rows);
+  show(rows, last);
 }
 
 // The text, or as many blanks as count when there is no text, from the cursor on.
@@ -98,24 +131,29 @@ void Screen::put(std::string_view text, size_t count) {
 
 // Off a terminal a line shows a row only as far as the write reached: what an earlier,
 // longer text left beyond it is not part of what the job just said.
-void Screen::show(const Reached& rows) {
+void Screen::show(const Reached& rows, int last) {
   if (output_ == Output::None) return;
-  for (int r = 1; r <= kRows; ++r) {
-    if (rows[r] == 0) continue;
-    if (output_ == Output::Terminal) {
-      std::fprintf(stream_, "\x1b[%d;1H", r);
-      std::string_view line = shown(r, kColumns);
-      std::fwrite(line.data(), 1, line.size(), stream_);
-      std::fputs("\x1b[K", stream_);
-    } else {
-      // One line a message: the stream is this thread's alone.
-      std::string_view line = shown(r, rows[r]);
-      ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
-      ::fputc_unlocked('\n', stream_);
-    }
-  }
+  for (int r = 1; r <= last; ++r)
+    if (rows[r] != 0) show_row(r, rows[r]);
   // Off a terminal the lines go out in blocks: before each command and at the end.
   if (output_ == Output::Terminal) std::fflush(stream_);
+}
+
+void Screen::show_row(int r, int reached) {
+  if (output_ == Output::Terminal) {
+    std::fprintf(stream_, "\x1b[%d;1H", r);
+    std::string_view line = shown(r, kColumns);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fputs("\x1b[K", stream_);
+  } else {
+    show_line(shown(r, reached));
+  }
+}
+
+void Screen::show_line(std::string_view line) {
+  // One line a message: the stream is this thread's alone.
+  ::fwrite_unlocked(line.data(), 1, line.size(), stream_);
+  ::fputc_unlocked('\n', stream_);
 }
 
 void Screen::flush() {

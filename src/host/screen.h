@@ -35,7 +35,9 @@ class Screen {
   void put(std::string_view text, size_t count);
   // By row number, the last column the latest write reached there; 0 for a row it left alone.
   using Reached = std::array<int, kRows + 1>;
-  void show(const Reached& rows);
+  void show(const Reached& rows, int last);  // rows 1 to last
+  void show_row(int number, int reached);  // reached: the last column the write reached
+  void show_line(std::string_view line);   // off a terminal
   std::string_view shown(int number, int last_column) const;
 
   Output output_;

@@ -2,7 +2,6 @@
 #include "scan/extraction.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/files.h"
@@ -115,7 +114,22 @@ uint64_t copy_to_end(Platform& p, LinePieces& lines, uint64_t start, bool& last_
     std::string_view run, text, last_text;
     bool cr_lf = false, any = false;
     uint64_t at = lines.offset();
-    while (lines.plain_line(text, cr_lf)) {
+    for (;;) {
+      size_t last_begins = 0;
+      // Most of a part: lines that go out as they stand, found many at a time.
+      if (!first && lines.crlf_lines(text, last_begins)) {
+        if (!run.empty() && run.data() + run.size() != text.data()) {
+          p.files.write(kCopyChannel, run);
+          run = {};
+        }
+        run = std::string_view(run.empty() ? text.data() : run.data(), run.size() + text.size());
+        last = at + last_begins;
+        last_text = text.substr(last_begins, text.size() - last_begins - 2);
+        any = true;
+        at = lines.offset();
+        continue;
+      }
+      if (!lines.plain_line(text, cr_lf)) break;
       if (first && at == start) {
         if (first->length() < text.size()) first->feed(text.substr(static_cast<size_t>(first->length())));
         first = nullptr;
@@ -289,9 +303,8 @@ std::string part_number_of(const std::string& marker) {
   if (digits.size() == 3 && digits.find_first_not_of("0123456789") == std::string::npos) {
     int number = std::stoi(digits);
     if (number >= 1 && number <= 255) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", number);
-      return hex;
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      return {kHex[static_cast<size_t>(number) >> 4], kHex[static_cast<size_t>(number) & 15]};
     }
   }
   return text::middle(marker, 10, 2);

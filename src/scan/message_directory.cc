@@ -25,8 +25,11 @@ namespace {
 
 int32_t record_number(std::string_view bytes, const RecordLayout& layout) {
   uint64_t raw = 0;
-  for (int i = layout.number_width - 1; i >= 0; --i)
-    raw = raw << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(layout.number_offset + i)]);
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + layout.number_offset;
+  if (layout.number_width == 4)  // the usual layout's, taken in one step
+    raw = uint64_t{at[0]} | uint64_t{at[1]} << 8 | uint64_t{at[2]} << 16 | uint64_t{at[3]} << 24;
+  else
+    for (int i = layout.number_width - 1; i >= 0; --i) raw = raw << 8 | at[i];
   int64_t number = layout.number_width == 4 ? static_cast<int32_t>(static_cast<uint32_t>(raw))
                                             : static_cast<int64_t>(raw);
   if (number < INT32_MIN || number > INT32_MAX) fail(Error::Overflow);
@@ -40,16 +43,22 @@ DirRecord decode_record(std::string_view bytes, const RecordLayout& layout) {
   r.kind = bytes[0];
   r.number = record_number(bytes, layout);
   std::string_view field = bytes.substr(static_cast<size_t>(layout.sender_offset), 7);
-  auto nul = field.find('\0');
-  r.sender = nul == std::string_view::npos ? "" : std::string(field.substr(0, nul));
+  size_t nul = 0;  // seven bytes at most: looked at one by one
+  while (nul < field.size() && field[nul] != '\0') ++nul;
+  if (nul < field.size()) r.sender.assign(field.data(), nul);
   return r;
 }
 
 std::string message_file_name(int32_t number) {
+  std::string name = "M_000000.MES";
+  if (number >= 0 && number <= 999999) {  // nearly every message: its digits over the zeros
+    for (size_t at = 7; number > 0; --at, number /= 10) name[at] = static_cast<char>('0' + number % 10);
+    return name;
+  }
   std::string digits = std::to_string(number);
-  std::string name = text::left("M_000000", 8 - static_cast<int>(digits.size()));
-  name += digits;
-  name += ".MES";
+  if (digits.size() > 8) fail(Error::IllegalFunctionCall);
+  // The digits take the place of as many characters of M_000000 from its end.
+  name.replace(8 - digits.size(), digits.size(), digits);
   return name;
 }
 

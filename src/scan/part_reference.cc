@@ -103,26 +103,28 @@ void add_part(std::string& parts, const std::string& part) {
 
 // Case-insensitive lookup of the files by base name, the first of a name, in one look
 // each: a table of record numbers, far smaller than a map of names for thousands of files.
-class FileTable {
+// Record numbers found by a name in any letter case; the names are the records' own.
+template <class NameOf>
+class NameTable {
  public:
-  FileTable(const std::vector<FileRecord>& files, size_t more) : files_(files) {
+  NameTable(size_t names, NameOf name_of) : name_of_(name_of) {
     size_t size = 16;
-    while (size < (files.size() + more) * 2) size *= 2;
+    while (size < names * 2) size *= 2;
     slots_.assign(size, 0);
-    for (size_t i = 0; i < files.size(); ++i) add(i);
   }
   std::optional<size_t> find(const std::string& base) const {
     for (size_t i = home(base); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (same_name(files_[slots_[i] - 1].base, base)) return slots_[i] - 1;
+      if (same_name(name_of_(slots_[i] - 1), base)) return slots_[i] - 1;
     return std::nullopt;
   }
   // The record of that number, unless one of its name is there already.
-  void add(size_t number) {
-    const std::string& base = files_[number].base;
+  bool add(size_t number) {
+    const std::string& base = name_of_(number);
     size_t i = home(base);
     for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (same_name(files_[slots_[i] - 1].base, base)) return;
+      if (same_name(name_of_(slots_[i] - 1), base)) return false;
     slots_[i] = static_cast<uint32_t>(number + 1);
+    return true;
   }
 
  private:
@@ -131,7 +133,7 @@ class FileTable {
     for (unsigned char c : base) h = (h ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 0x100000001b3ULL;
     return (h ^ (h >> 29)) & (slots_.size() - 1);
   }
-  const std::vector<FileRecord>& files_;
+  NameOf name_of_;
   std::vector<uint32_t> slots_;  // record number + 1; 0 is free
 };
 
@@ -155,9 +157,21 @@ FileRecord* PartReference::file(const std::string& base) {
 void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
   // A run may collect thousands of parts: each finds its file by name in one look, the
   // first of that name as file() finds it.
-  size_t new_files = 0;
-  for (const Collected& c : found) new_files += c.part.empty() ? 0 : 1;  // at most
-  FileTable by_name(files, new_files);
+  size_t new_parts = 0;
+  for (const Collected& c : found) new_parts += c.part.empty() ? 0 : 1;
+  auto file_name = [this](size_t i) -> const std::string& { return files[i].base; };
+  NameTable<decltype(file_name)> by_name(files.size() + new_parts, file_name);
+  for (size_t i = 0; i < files.size(); ++i) by_name.add(i);
+  {
+    // The records are made room for at once: grown as they come, the list would hold its
+    // old records and its new at the same time, twice what the run adds.
+    auto part_name = [&found](size_t i) -> const std::string& { return found[i].base; };
+    NameTable<decltype(part_name)> new_files(new_parts, part_name);
+    size_t more = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+      if (!found[i].part.empty() && !by_name.find(found[i].base) && new_files.add(i)) ++more;
+    files.reserve(files.size() + more);
+  }
   pending.reserve(pending.size() + found.size());
   for (const Collected& c : found) {
     pending.push_back({c.base, c.sender});

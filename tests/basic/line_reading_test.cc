@@ -104,6 +104,77 @@ TEST(LineReading, LinesInPiecesOfAnyLength) {
       taken.push_back(line);
     }
     EXPECT_EQ(taken, all_lines(c.data));
+
+    // And CR LF lines many at a time before those.
+    ByteSource third = ByteSource::of_text(c.data, 8);
+    LinePieces runs(third);
+    taken.clear();
+    for (;;) {
+      std::string_view text;
+      size_t last_begins = 0;
+      bool cr_lf = false;
+      if (runs.crlf_lines(text, last_begins)) {
+        for (size_t at = 0; at < text.size();) {
+          size_t end = text.find("\r\n", at);
+          taken.emplace_back(text.substr(at, end - at));
+          at = end + 2;
+        }
+        continue;
+      }
+      if (runs.plain_line(text, cr_lf)) {
+        taken.emplace_back(text);
+        continue;
+      }
+      if (!runs.start()) break;
+      std::string line;
+      std::string_view piece;
+      while (runs.next(piece)) line.append(piece);
+      taken.push_back(line);
+    }
+    EXPECT_EQ(taken, all_lines(c.data));
+  }
+}
+
+// The CR LF lines at the reading position, taken as one: where they end and where the last
+// of them begins, sixteen bytes a step with line ends on and across the steps' edges.
+TEST(LineReading, CrLfLinesManyAtATime) {
+  const std::string x15(15, 'x'), x14(14, 'x');
+  struct Case {
+    const char* what;
+    std::string data;
+    size_t taken, last_begins;  // 0 taken: none
+  } cases[] = {
+      {"two short lines", "ab\r\ncd\r\n", 8, 4},
+      {"one line", "abc\r\n", 5, 0},
+      {"empty lines", "\r\n\r\n\r\n", 6, 4},
+      {"CR LF across a step's edge", x15 + "\r\n" + "yz\r\n", 21, 17},
+      {"LF alone first", "\nab\r\n", 0, 0},
+      {"line not ended", "ab\r\ncd", 4, 0},
+      {"CR at the very end", "ab\r\ncd\r", 4, 0},
+      {"CR as the step's last byte, then the end", x14 + "\r\n" + x15 + "\r", 16, 0},
+      {"CR alone", "ab\r\nc\rd\r\n", 4, 0},
+      {"CR CR LF", "ab\r\nc\r\r\n", 4, 0},
+      {"LF alone after lines", x15 + "\r\n" + "ab\r\nc\nd\r\n", 21, 17},
+      {"NUL in the second line", std::string("ab\r\nc\0d\r\n", 10), 4, 0},
+      {"NUL at a step's start", x14 + "\r\n" + std::string("\0z\r\n", 4), 16, 0},
+      {"many steps", std::string(100, 'q') + "\r\n" + std::string(40, 'r') + "\r\n", 144, 102},
+      {"up to the end-of-file mark", "ab\r\ncd\r\n\x1a" "ef\r\n", 8, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteSource in = ByteSource::of_text(c.data, 256);
+    LinePieces lines(in);
+    in.buffered();  // nothing is read for the lines themselves
+    std::string_view text;
+    size_t last_begins = 99;
+    ASSERT_EQ(lines.crlf_lines(text, last_begins), c.taken != 0);
+    if (c.taken == 0) {
+      EXPECT_EQ(lines.offset(), 0u) << "nothing taken";
+      continue;
+    }
+    EXPECT_EQ(text, std::string_view(c.data).substr(0, c.taken));
+    EXPECT_EQ(last_begins, c.last_begins);
+    EXPECT_EQ(lines.offset(), c.taken);
   }
 }
 

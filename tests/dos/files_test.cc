@@ -89,6 +89,58 @@ TEST_F(FilesTest, AppendingStartsAtAMarkInTheLast128Bytes) {
   }
 }
 
+// The ranges whose disk writes the channels began.
+class WritebackIo : public PosixFileIo {
+ public:
+  int start_writeback(int fd, off_t at, off_t count) override {
+    ranges.push_back({at, count});
+    return PosixFileIo::start_writeback(fd, at, count);
+  }
+  std::vector<std::pair<off_t, off_t>> ranges;
+};
+
+TEST(FilesWriteBehind, ALongFileGoesToTheDiskAsItIsWrittenInRangesThatFollowEachOther) {
+  TempDir tmp;
+  InDir in{tmp.path()};
+  WritebackIo io;
+  FileSystem names(io);
+  Files files{names};
+  const std::string head = "head\x1a";
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::vector<size_t> writes;  // bytes, a write each
+    off_t first;                 // where the writing begins
+    size_t ranges;
+  } cases[] = {
+      {"short file", Mode::Output, {100, 65536}, 0, 0},
+      {"in blocks", Mode::Output, std::vector<size_t>(150, 65536), 0, 2},
+      {"in one write", Mode::Output, {9u << 20}, 0, 1},
+      {"appended after a mark", Mode::Append, std::vector<size_t>(70, 65536), 4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    io.ranges.clear();
+    write_bytes(tmp.path() / "big.p01", head);
+    size_t total = 0;
+    files.open(1, "BIG.P01", c.mode);
+    for (size_t n : c.writes) {
+      files.write(1, std::string(n, 'x'));
+      total += n;
+    }
+    files.close(1);
+    ASSERT_EQ(io.ranges.size(), c.ranges);
+    off_t next = c.first;
+    for (auto [at, count] : io.ranges) {
+      EXPECT_EQ(at, next) << "each range begins where the one before ended";
+      EXPECT_GE(count, 4 << 20);
+      next = at + count;
+    }
+    EXPECT_LE(next, c.first + static_cast<off_t>(total));
+    EXPECT_EQ(fs::file_size(tmp.path() / "big.p01"), c.first + total);
+  }
+}
+
 TEST_F(FilesTest, ReadingLinesFieldsAndTheEndOfData) {
   write_bytes(at("files.dat"), "\"PICTURE.P01\",\"03-15-1996\"\r\n");
   files.open(1, "FILES.DAT", Mode::Input);

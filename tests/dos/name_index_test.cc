@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+
 #include "support/temp_dir.h"
 #include "dos/file_system.h"
 
@@ -28,6 +33,85 @@ TEST(NameIndex, ExactSpellingFirstThenByteOrder) {
   for (int i = 0; i < 5000; i += 2) index.remove("f" + std::to_string(i));
   EXPECT_EQ(index.find("f4999"), "f4999");
   EXPECT_EQ(index.find("f4998"), std::nullopt);
+}
+
+// The lower-case 8.3 names and the rest are kept apart: the rules hold across both.
+TEST(NameIndex, LowerCaseNamesAndTheirTwins) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    const char* query;
+    std::optional<std::string> found;
+    std::vector<std::string> all;
+  } cases[] = {
+      {"lower case asked in capitals", {"m_001234.mes"}, "M_001234.MES", "m_001234.mes", {"m_001234.mes"}},
+      {"no extension", {"readme"}, "README", "readme", {"readme"}},
+      {"a capital twin comes first", {"part.p01", "Part.P01"}, "PART.P01", "Part.P01", {"Part.P01", "part.p01"}},
+      {"the exact lower-case spelling first", {"Part.P01", "part.p01"}, "part.p01", "part.p01", {"Part.P01", "part.p01"}},
+      {"no other name of its letters", {"part.p01"}, "part.p02", std::nullopt, {}},
+      {"a point at the end is its own name", {"name."}, "NAME.", "name.", {"name."}},
+      {"nor the same as no extension", {"name."}, "name", std::nullopt, {}},
+      {"a second point", {"a.b.c"}, "A.B.C", "a.b.c", {"a.b.c"}},
+      {"a long name", {"longername.text"}, "LONGERNAME.TEXT", "longername.text", {"longername.text"}},
+      {"a blank in it", {"a b.txt"}, "A B.TXT", "a b.txt", {"a b.txt"}},
+      {"a byte past ASCII", {"caf\xe9.txt"}, "CAF\xe9.TXT", "caf\xe9.txt", {"caf\xe9.txt"}},
+      {"a point first", {".profile"}, ".PROFILE", ".profile", {".profile"}},
+      {"eight and three", {"abcdefgh.ijk", "abcdefg.hijk"}, "ABCDEFGH.IJK", "abcdefgh.ijk", {"abcdefgh.ijk"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NameIndex index;
+    for (const auto& n : c.names) index.add(n);
+    EXPECT_EQ(index.size(), c.names.size());
+    EXPECT_EQ(index.find(c.query), c.found);
+    EXPECT_EQ(index.all(c.query), c.all);
+  }
+}
+
+// Thousands of adds and removes in every order against the rule itself, over names of
+// both kinds that differ only in case.
+TEST(NameIndex, AnswersAsTheRuleOverManyChanges) {
+  std::vector<std::string> pool;
+  for (int i = 0; i < 400; ++i) {
+    std::string n = "f" + std::to_string(i * 7919 % 100000) + ".p" + std::to_string(i % 10);
+    pool.push_back(n);
+    if (i % 5 == 0) pool.push_back(std::string(1, 'F') + n.substr(1));
+    if (i % 11 == 0) pool.push_back(n + "x.long");
+  }
+  auto fold = [](std::string n) {
+    for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return n;
+  };
+  NameIndex index;
+  std::set<std::string> there;
+  std::map<std::string, std::set<std::string>> by_letters;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 8) % pool.size(); };
+  for (int step = 0; step < 20000; ++step) {
+    const std::string& n = pool[next()];
+    if (step % 3 == 0) {
+      index.remove(n);
+      there.erase(n);
+      by_letters[fold(n)].erase(n);
+    } else {
+      index.add(n);
+      there.insert(n);
+      by_letters[fold(n)].insert(n);
+    }
+    if (step % 251 != 0) continue;
+    ASSERT_EQ(index.size(), there.size()) << step;
+    for (const auto& q : pool) {
+      for (const std::string& asked : {q, fold(q)}) {
+        const auto& letters = by_letters[fold(asked)];
+        std::vector<std::string> same(letters.begin(), letters.end());
+        std::optional<std::string> want;
+        if (there.count(asked)) want = asked;
+        else if (!same.empty()) want = same.front();
+        ASSERT_EQ(index.find(asked), want) << asked << " at step " << step;
+        ASSERT_EQ(index.all(asked), same) << asked << " at step " << step;
+      }
+    }
+  }
 }
 
 TEST(NameIndex, WhenAListingStillStandsForItsDirectory) {

@@ -38,6 +38,21 @@ TEST(Screen, ControlCharactersFromTheAirAreShownNotObeyed) {
   s.locate(5, 1);
   s.print("EVIL\x1b[2J\a.P01");
   EXPECT_EQ(s.row(5), "EVIL^[[2J^G.P01");
+  // anywhere in a longer text, next to bytes that are no control characters
+  struct Case {
+    std::string text, shown;
+  } cases[] = {{"ABCDEFGHIJKL\x7fN", "ABCDEFGHIJKL^?N"},
+               {"ABCDEFGH\x1f", "ABCDEFGH^_"},
+               {std::string("ABCDEFGHIJKLMNO\0", 16), "ABCDEFGHIJKLMNO^@"},
+               {"\x80\xff\x9f\xa0 ~!@ABCDEFGHIJ", "\x80\xff\x9f\xa0 ~!@ABCDEFGHIJ"},
+               {"\x01\x80\x80\x80\x80\x80\x80\x80\x80", "^A\x80\x80\x80\x80\x80\x80\x80\x80"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    s.clear();
+    s.locate(6, 1);
+    s.print(c.text);
+    EXPECT_EQ(s.row(6), c.shown);
+  }
 }
 
 TEST(Screen, WrappingRules) {

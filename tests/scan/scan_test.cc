@@ -16,7 +16,9 @@ TEST(MessageDirectory, FileNames) {
     int32_t number;
     const char* name;
   } cases[] = {{805, "M_000805.MES"},   {1, "M_000001.MES"},     {123456, "M_123456.MES"},
-               {1234567, "M1234567.MES"}, {12345678, "12345678.MES"}, {0, "M_000000.MES"}};
+               {1234567, "M1234567.MES"}, {12345678, "12345678.MES"}, {0, "M_000000.MES"},
+               {999999, "M_999999.MES"},  {1000000, "M1000000.MES"},  {-5, "M_0000-5.MES"},
+               {-1234567, "-1234567.MES"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     EXPECT_EQ(message_file_name(c.number), c.name);

@@ -91,6 +91,9 @@ int RecordingFileIo::ftruncate(int fd, off_t length) {
 }
 int RecordingFileIo::fsync(int fd) { return failing(IoCall::Fsync, path_of(fd)) ? -1 : PosixFileIo::fsync(fd); }
 int RecordingFileIo::syncfs(int fd) { return failing(IoCall::Syncfs, path_of(fd)) ? -1 : PosixFileIo::syncfs(fd); }
+int RecordingFileIo::start_writeback(int fd, off_t at, off_t count) {
+  return failing(IoCall::Writeback, path_of(fd)) ? -1 : PosixFileIo::start_writeback(fd, at, count);
+}
 int RecordingFileIo::fchmod(int fd, mode_t mode) {
   return failing(IoCall::Chmod, path_of(fd)) ? -1 : PosixFileIo::fchmod(fd, mode);
 }

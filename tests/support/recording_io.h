@@ -11,7 +11,7 @@
 namespace tarvo::testing {
 
 enum class IoCall {
-  Open, Close, Read, Write, Seek, Truncate, Fsync, Syncfs, Fstat, Fcntl,
+  Open, Close, Read, Write, Seek, Truncate, Fsync, Syncfs, Writeback, Fstat, Fcntl,
   Stat, Lstat, Access, Rename, Unlink, Mkdir, Chdir, Link, ReadDir, Chmod, Utimens,
   WatchQueue, Watch
 };
@@ -48,6 +48,7 @@ class RecordingFileIo : public PosixFileIo {
   int ftruncate(int fd, off_t length) override;
   int fsync(int fd) override;
   int syncfs(int fd) override;
+  int start_writeback(int fd, off_t at, off_t count) override;
   int fchmod(int fd, mode_t mode) override;
   int futimens(int fd, time_t seconds) override;
   int fstat(int fd, struct stat& st) override;
