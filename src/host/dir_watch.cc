@@ -54,6 +54,10 @@ bool DirWatch::take(const std::function<void(const Notice&)>& each) {
       inotify_event e;
       std::memcpy(&e, buffer_.data() + at, sizeof e);
       const char* name = buffer_.data() + at + sizeof e;
+      if (e.len > static_cast<size_t>(got) - at - sizeof e) {
+        complete = false;  // a notice cut off is none to go by
+        break;
+      }
       at += sizeof e + e.len;
       if (e.mask & IN_Q_OVERFLOW) complete = false;
       if (!complete) continue;  // the rest is read only to empty the queue
