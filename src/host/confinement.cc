@@ -166,17 +166,18 @@ std::vector<std::string> virus_database_dirs() {
   return {host_environment().variable("TARVO_CLAMAV_DB").value_or("/var/lib/clamav"), "/etc/clamav"};
 }
 
-const RuleSources::Source& RuleSources::of(const std::string& path) {
+const RuleSources::Source* RuleSources::of(const std::string& path) {
   auto known = opened_.find(path);
-  if (known != opened_.end()) return known->second;
+  if (known != opened_.end()) return &known->second;
   Source source;
   source.fd = UniqueFd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!source.fd && !grants_nothing(errno)) return nullptr;
   struct stat st;
-  if (source.fd && ::fstat(source.fd.get(), &st) == 0)
+  if (source.fd) {
+    if (::fstat(source.fd.get(), &st) != 0) return nullptr;
     source.directory = S_ISDIR(st.st_mode);
-  else
-    source.fd.reset();
-  return opened_.emplace(path, std::move(source)).first->second;
+  }
+  return &opened_.emplace(path, std::move(source)).first->second;
 }
 
 Ruleset::Ruleset(const std::vector<Grant>& grants, RuleSources* sources) {
@@ -191,8 +192,9 @@ Ruleset::Ruleset(const std::vector<Grant>& grants, RuleSources* sources) {
   for (const Grant& g : grants) {
     uint64_t rights = rights_of(g.access, abi);
     if (sources && !g.fresh) {
-      const RuleSources::Source& source = sources->of(g.path);
-      if (source.fd && !add_rule_on(fd.get(), source.fd.get(), source.directory, rights)) return;
+      // as when a rule cannot be added: no ruleset of its own, the job's confinement holds
+      const RuleSources::Source* source = sources->of(g.path);
+      if (!source || (source->fd && !add_rule_on(fd.get(), source->fd.get(), source->directory, rights))) return;
     } else if (!add_rule(fd.get(), g.path.c_str(), rights)) {
       return;
     }

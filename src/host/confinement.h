@@ -44,7 +44,10 @@ class RuleSources {
     UniqueFd fd;  // none: the path names nothing
     bool directory = false;
   };
-  const Source& of(const std::string& path);
+  // None when the path could not be looked at (no descriptor left, an interrupted call):
+  // a ruleset made without it would shut the program out of a directory it must reach,
+  // and the next program tries again.
+  const Source* of(const std::string& path);
 
  private:
   std::unordered_map<std::string, Source> opened_;

@@ -81,15 +81,15 @@ void main_sequence(RunState& s, Platform& p) {
   // killed before its section 7) and the files still incomplete.
   PartReference reference = load_part_reference(s, p);
   ScanFindings found = scan_message_base(s, p, reference);
+  const int32_t last_number = found.last_number;
   p.files.close_all();
   p.fs.drop_listings();  // the mail folders' names are of no more use
-  reference.merge(found.collected, p.clock.now().seconds);
-  std::vector<Collected>().swap(found.collected);  // all of it is in the reference now
+  reference.merge(std::move(found), p.clock.now().seconds);  // all of it is in the reference now
   // Saved before the pointer passes the messages: their senders outlive a kill from here on.
   save_part_reference(s, p, reference);
 
   s.section = 5;  // the next run starts where this scan ended
-  advance_scan_pointer(s, p, found.last_number);
+  advance_scan_pointer(s, p, last_number);
   p.files.close_all();
 
   s.section = 6;  // decode whatever first parts are in the parts directory

@@ -126,6 +126,7 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
   p.files.open(kMainChannel, path, Mode::Random, layout.length);
   int64_t count = p.files.length(kMainChannel) / layout.length;
   ScanFindings result;
+  std::vector<Collected> in_message;
   // the number of the last record, where the next scan starts, however few were read
   result.last_number = count > 0 ? decode_record(p.files.record(kMainChannel, count), layout).number : 0;
   for (int64_t position = first_new_record(state, p, count, layout); position <= count; ++position) {
@@ -140,7 +141,9 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
     state.current_item.reserve(mail.size() + 6 + name.size());
     state.current_item.append(mail).append("\\MAIL").append(1, name[7]).append("\\").append(name);
     try {
-      extract_message(state, p, DosPath(state.current_item), r.sender, result.collected);
+      in_message.clear();
+      extract_message(state, p, DosPath(state.current_item), r.sender, in_message);
+      for (const Collected& c : in_message) result.add(c);
     } catch (const BasicError& e) {
       // What a station wrote would stop every later run at this very message: the run
       // still fails, but the pointer goes past the message. A failure of the machine
@@ -151,7 +154,8 @@ ScanFindings scan_message_base(RunState& state, Platform& p, const PartReference
       state.section = 5;
       // The senders of the parts before it go past with the pointer, never without it.
       PartReference kept = earlier;
-      kept.merge(result.collected, p.clock.now().seconds);
+      for (const Collected& c : in_message) result.add(c);  // those before the failure
+      kept.merge(ScanFindings(result), p.clock.now().seconds);
       save_part_reference(state, p, kept);
       save_scan_pointer(state, p, r.number);
       state.section = section;

@@ -154,40 +154,55 @@ FileRecord* PartReference::file(const std::string& base) {
   return nullptr;
 }
 
-void PartReference::merge(const std::vector<Collected>& found, int64_t now) {
+void ScanFindings::add(const Collected& c) {
+  if (!c.part.empty()) parts.push_back({found.size(), c.part, c.total});
+  found.push_back({c.base, c.sender});
+}
+
+void PartReference::merge(ScanFindings&& run, int64_t now) {
   // A run may collect thousands of parts: each finds its file by name in one look, the
   // first of that name as file() finds it.
-  size_t new_parts = 0;
-  for (const Collected& c : found) new_parts += c.part.empty() ? 0 : 1;
+  const std::vector<PendingSender>& found = run.found;
   auto file_name = [this](size_t i) -> const std::string& { return files[i].base; };
-  NameTable<decltype(file_name)> by_name(files.size() + new_parts, file_name);
+  NameTable<decltype(file_name)> by_name(files.size() + run.parts.size(), file_name);
   for (size_t i = 0; i < files.size(); ++i) by_name.add(i);
   {
     // The records are made room for at once: grown as they come, the list would hold its
     // old records and its new at the same time, twice what the run adds.
-    auto part_name = [&found](size_t i) -> const std::string& { return found[i].base; };
-    NameTable<decltype(part_name)> new_files(new_parts, part_name);
+    auto part_name = [&](size_t i) -> const std::string& { return found[run.parts[i].found].base; };
+    NameTable<decltype(part_name)> new_files(run.parts.size(), part_name);
     size_t more = 0;
-    for (size_t i = 0; i < found.size(); ++i)
-      if (!found[i].part.empty() && !by_name.find(found[i].base) && new_files.add(i)) ++more;
+    for (size_t i = 0; i < run.parts.size(); ++i)
+      if (!by_name.find(part_name(i)) && new_files.add(i)) ++more;
     files.reserve(files.size() + more);
   }
-  pending.reserve(pending.size() + found.size());
-  for (const Collected& c : found) {
-    pending.push_back({c.base, c.sender});
+  auto part = run.parts.begin();
+  for (size_t i = 0; i < found.size(); ++i) {
+    const PendingSender& c = found[i];
+    const ScanFindings::Part* p = part != run.parts.end() && part->found == i ? &*part++ : nullptr;
     auto known = by_name.find(c.base);
     FileRecord* f = known ? &files[*known] : nullptr;
     if (!f) {
-      if (c.part.empty()) continue;  // a correction for no file waiting here has nothing to add to
+      if (!p) continue;  // a correction for no file waiting here has nothing to add to
       files.emplace_back();
       f = &files.back();
       f->base = c.base;
       by_name.add(files.size() - 1);
     }
-    if (!c.part.empty()) add_part(f->parts, c.part);
-    if (c.total > 0) f->total = c.total;
+    if (p) {
+      add_part(f->parts, p->part);
+      if (p->total > 0) f->total = p->total;
+    }
     add_once(f->senders, c.sender);
     f->newest = std::max(f->newest, now);
+  }
+  std::vector<ScanFindings::Part>().swap(run.parts);
+  // The senders found are owed their reports in the order found, after those owed before.
+  if (pending.empty()) {
+    pending = std::move(run.found);
+  } else {
+    pending.insert(pending.end(), std::make_move_iterator(run.found.begin()), std::make_move_iterator(run.found.end()));
+    std::vector<PendingSender>().swap(run.found);
   }
 }
 

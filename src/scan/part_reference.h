@@ -21,15 +21,25 @@ struct Collected {
   std::string sender;  // the call of the station that sent the message
 };
 
-// What section 4 hands to the sections after it.
-struct ScanFindings {
-  int32_t last_number = 0;  // of the last directory record read; 0 when there was none
-  std::vector<Collected> collected;
-};
-
 // A sender still owed an error report for a file it sent a part or correction of.
 struct PendingSender {
   std::string base, sender;
+};
+
+// What section 4 hands to the sections after it. Each file copied out stands once, as the
+// sender owed its report: the list goes into the part reference as it is, and thousands of
+// parts are not held twice.
+struct ScanFindings {
+  struct Part {
+    size_t found;      // its place among the files found
+    std::string part;  // as Collected has it
+    int total = 0;
+  };
+  int32_t last_number = 0;  // of the last directory record read; 0 when there was none
+  std::vector<PendingSender> found;  // every part and correction file, in the order copied
+  std::vector<Part> parts;           // those of them that are parts, in the same order
+
+  void add(const Collected& c);
 };
 
 // A file with parts in the parts directory that has not come out complete yet.
@@ -48,7 +58,7 @@ struct PartReference {
   std::vector<FileRecord> files;
 
   // A run's findings after what earlier runs left: nothing is started afresh.
-  void merge(const std::vector<Collected>& found, int64_t now);
+  void merge(ScanFindings&& found, int64_t now);
   FileRecord* file(const std::string& base);
   // The sender owed a report for this ERR file: the first pending one whose base name is
   // the ERR file's base name, in any letter case.

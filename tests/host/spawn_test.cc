@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "support/temp_dir.h"
@@ -114,6 +118,27 @@ TEST(Spawn, EveryProgramOfARunIsHeldByTheSameRules) {
     EXPECT_FALSE(fs::exists(tmp.path() / "other" / "file"));
     EXPECT_NE(r.output.find("done"), std::string::npos) << r.output;
   }
+}
+
+// A rule's path that cannot be looked at (here: no descriptor left for it) leaves no ruleset
+// short of that path, which would shut the program out of a directory it must write to;
+// the failure is not kept, and the next program's ruleset has the path.
+TEST(Spawn, ARulePathThatCannotBeOpenedLeavesNoRulesetShortOfIt) {
+  if (landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+  TempDir tmp;
+  RuleSources sources;
+  std::vector<Grant> grants{{tmp.path().string(), Access::ReadWrite}};
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  int next = ::open("/dev/null", O_RDONLY);
+  ::close(next);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(next + 1);  // the ruleset's own descriptor, no more
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  bool made = Ruleset(grants, &sources).valid();
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(Ruleset(grants, &sources).valid());
 }
 
 }  // namespace

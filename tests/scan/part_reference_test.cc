@@ -5,13 +5,21 @@
 namespace tarvo {
 namespace {
 
+ScanFindings found(std::initializer_list<Collected> copied) {
+  ScanFindings f;
+  for (const Collected& c : copied) f.add(c);
+  return f;
+}
+
 TEST(PartReference, MergedRunAfterRunNothingStartedAfresh) {
   PartReference ref;
   ref.pending = {{"OLD", "QQ9ZZ"}};  // left by a run killed before its error reports
-  ref.merge({{"PICTURE", "01", 3, "QQ1AB"}, {"PICTURE", "03", 3, "QQ2CD"}, {"NOTES", "", 0, "QQ3EF"}}, 100);
-  ref.merge({{"picture", "", 0, "QQ3EF"}, {"PICTURE", "01", 3, "QQ1AB"}}, 200);
-  ASSERT_EQ(ref.pending.size(), 6u);
-  EXPECT_EQ(ref.pending.front().base, "OLD");
+  ref.merge(found({{"PICTURE", "01", 3, "QQ1AB"}, {"PICTURE", "03", 3, "QQ2CD"}, {"NOTES", "", 0, "QQ3EF"}}), 100);
+  ref.merge(found({{"picture", "", 0, "QQ3EF"}, {"PICTURE", "01", 3, "QQ1AB"}}), 200);
+  std::string owed;
+  for (const PendingSender& s : ref.pending) owed += s.base + "<" + s.sender + " ";
+  EXPECT_EQ(owed, "OLD<QQ9ZZ PICTURE<QQ1AB PICTURE<QQ2CD NOTES<QQ3EF picture<QQ3EF PICTURE<QQ1AB ")
+      << "every file copied, parts and corrections alike, after those owed before, in the order copied";
   ASSERT_EQ(ref.files.size(), 1u) << "a correction for no file waiting here makes no record";
   const FileRecord& f = ref.files[0];
   EXPECT_EQ(f.parts, "01 03");
