@@ -174,11 +174,15 @@ size_t NameIndex::size() const {
   return spelled_.size() + codes_.size() - gone_;
 }
 
+std::vector<uint64_t>::iterator NameIndex::in_run(uint64_t code) const {
+  return std::lower_bound(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(sorted_), code,
+                          [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+}
+
 std::optional<size_t> NameIndex::where(uint64_t code) const {
   if (codes_.size() - sorted_ > loose_limit(sorted_)) settle();
   auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::lower_bound(codes_.begin(), end, code,
-                             [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+  auto at = in_run(code);
   if (at != end && (*at & ~kRemoved) == code) return static_cast<size_t>(at - codes_.begin());
   for (size_t i = sorted_; i < codes_.size(); ++i)
     if (codes_[i] == code) return i;
@@ -206,8 +210,7 @@ void NameIndex::add(std::string_view name) {
   auto code = code_of(name, &lower);
   if (!code || !lower) return spelled_.add(name);
   auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::lower_bound(codes_.begin(), end, *code,
-                             [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+  auto at = in_run(*code);
   if (at != end && (*at & ~kRemoved) == *code) {
     if (*at & kRemoved) {
       *at = *code;
@@ -227,8 +230,7 @@ void NameIndex::remove(std::string_view name) {
   auto code = code_of(name, &lower);
   if (!code || !lower) return spelled_.remove(name);
   auto end = codes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::lower_bound(codes_.begin(), end, *code,
-                             [](uint64_t c, uint64_t key) { return (c & ~kRemoved) < key; });
+  auto at = in_run(*code);
   if (at != end && *at == *code) {
     *at |= kRemoved;
     // Marks in place of moving the run up: a purge removes thousands one by one.

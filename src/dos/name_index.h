@@ -47,6 +47,8 @@ class NameIndex {
   // Whether the lower-case name of that number is there; the position of a mark of it
   // (removed or not) in the sorted run, else in the newer ones after it.
   std::optional<size_t> where(uint64_t code) const;
+  // In the sorted run: the first place whose number (its mark apart) is not below code.
+  std::vector<uint64_t>::iterator in_run(uint64_t code) const;
   bool has(uint64_t code) const;
   void settle() const;  // the newer numbers sorted into the run, the removed ones dropped
 

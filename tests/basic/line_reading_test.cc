@@ -87,51 +87,37 @@ TEST(LineReading, LinesInPiecesOfAnyLength) {
     EXPECT_EQ(joined, all_lines(c.data));
 
     // Plain lines taken whole where they can be, the others in pieces: the same lines.
-    ByteSource again = ByteSource::of_text(c.data, 8);
-    LinePieces mixed(again);
-    std::vector<std::string> taken;
-    for (;;) {
-      std::string_view text;
-      bool cr_lf = false;
-      if (mixed.plain_line(text, cr_lf)) {
-        taken.emplace_back(text);
-        continue;
-      }
-      if (!mixed.start()) break;
-      std::string line;
-      std::string_view piece;
-      while (mixed.next(piece)) line.append(piece);
-      taken.push_back(line);
-    }
-    EXPECT_EQ(taken, all_lines(c.data));
-
-    // And CR LF lines many at a time before those.
-    ByteSource third = ByteSource::of_text(c.data, 8);
-    LinePieces runs(third);
-    taken.clear();
-    for (;;) {
-      std::string_view text;
-      size_t last_begins = 0;
-      bool cr_lf = false;
-      if (runs.crlf_lines(text, last_begins)) {
-        for (size_t at = 0; at < text.size();) {
-          size_t end = text.find("\r\n", at);
-          taken.emplace_back(text.substr(at, end - at));
-          at = end + 2;
+    // And CR LF lines many at a time before those, when runs is set.
+    auto read_mixed = [&](bool runs) {
+      ByteSource source = ByteSource::of_text(c.data, 8);
+      LinePieces mixed(source);
+      std::vector<std::string> taken;
+      for (;;) {
+        std::string_view text;
+        size_t last_begins = 0;
+        bool cr_lf = false;
+        if (runs && mixed.crlf_lines(text, last_begins)) {
+          for (size_t at = 0; at < text.size();) {
+            size_t end = text.find("\r\n", at);
+            taken.emplace_back(text.substr(at, end - at));
+            at = end + 2;
+          }
+          continue;
         }
-        continue;
+        if (mixed.plain_line(text, cr_lf)) {
+          taken.emplace_back(text);
+          continue;
+        }
+        if (!mixed.start()) break;
+        std::string line;
+        std::string_view piece;
+        while (mixed.next(piece)) line.append(piece);
+        taken.push_back(line);
       }
-      if (runs.plain_line(text, cr_lf)) {
-        taken.emplace_back(text);
-        continue;
-      }
-      if (!runs.start()) break;
-      std::string line;
-      std::string_view piece;
-      while (runs.next(piece)) line.append(piece);
-      taken.push_back(line);
-    }
-    EXPECT_EQ(taken, all_lines(c.data));
+      return taken;
+    };
+    EXPECT_EQ(read_mixed(false), all_lines(c.data));
+    EXPECT_EQ(read_mixed(true), all_lines(c.data));
   }
 }
 
