@@ -192,6 +192,7 @@ void FileSystem::unwatched(const std::string& dir, Listing& listing) {
 
 const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
   auto it = cache_.find(dir.str());
+  bool watch_it = false;
   if (it != cache_.end()) {
     Listing& known = it->second;
     if (known.checked == commands_ && !check) return known.names;
@@ -205,12 +206,17 @@ const NameIndex& FileSystem::entries(const HostPath& dir, bool check) {
       known.checked = commands_;
       return known.names;
     }
+    // A directory of more than a few names that a program changed is watched from now on
+    // (the parts and decoded files under the decoder): read again after every command it
+    // would make the section quadratic. The others are read again: a run that takes no
+    // watch does not wait for the host to let its queue go when it ends, about 10 ms.
+    watch_it = known.wd >= 0 || known.names.size() > kKeptListingNames;
     unwatched(it->first, known);
   }
   Listing listing;
   listing.checked = commands_;
   // Watched before it is read: a name made or taken away meanwhile is in the queue.
-  listing.wd = watch_.watch(dir);
+  listing.wd = watch_it ? watch_.watch(dir) : -1;
   listing.stamp = stamp_of(io_, dir);
   listing.read_second = env_.file_clock_second();
   // A directory gone or shut to the job has no names to give; one whose reading broke off

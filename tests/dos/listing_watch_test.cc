@@ -74,8 +74,20 @@ const std::vector<OutsideChange>& outside_changes() {
   return cases;
 }
 
+// A directory is watched once a program has changed it and it holds more than a few names:
+// one that many, read once again after a first command.
+void fill(const fs::path& parts) {
+  for (int n = 0; n <= 64; ++n) write_bytes(parts / ("f" + std::to_string(n) + ".p03"), "");
+}
+void first_command(FileSystem& files, const fs::path& parts) {
+  write_bytes(parts / "first.p04", "x");
+  files.after_command();
+  ASSERT_EQ(files.file_path(DosPath("C:\\PARTS\\FIRST.P04"), false).name(), "first.p04");
+}
+
 void lay_out(const fs::path& parts, const fs::path& elsewhere) {
   for (const char* n : {"Gone.P01", "Out.P01", "Old.P02"}) write_bytes(parts / n, "x");
+  fill(parts);
   write_bytes(elsewhere / "moved.p01", "x");
 }
 
@@ -91,11 +103,12 @@ TEST_F(ListingWatchTest, AnOutsideChangeAfterAListingIsSeenAtTheNextLookupWithou
     RecordingFileIo io;
     FileSystem files(io, env);
     EXPECT_NE(looked_up(files, c.name), c.expected) << "before the command";
+    first_command(files, parts());
     c.change(parts(), tmp.path() / "elsewhere");
     files.after_command();
     EXPECT_EQ(looked_up(files, c.name), c.expected);
     bool replaced = std::string(c.what).find("directory") != std::string::npos;
-    EXPECT_EQ(io.count(IoCall::ReadDir, "parts"), replaced ? 2 : 1)
+    EXPECT_EQ(io.count(IoCall::ReadDir, "parts"), replaced ? 3 : 2)
         << "the notices kept the names; only another directory at the path is read";
   }
 }
@@ -106,6 +119,23 @@ void overflow_the_queue(const fs::path& dir) {
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
   for (long n = 0; n <= queued / 2; ++n) write_bytes(dir / ("f" + std::to_string(n)), "");
   for (long n = 0; n <= queued / 2; ++n) fs::remove(dir / ("f" + std::to_string(n)));
+}
+
+// A directory of a few names is read again, never watched: a run that takes no watch is
+// not kept waiting at its end while the host lets its queue go.
+TEST_F(ListingWatchTest, ADirectoryOfAFewNamesIsReadAgainNotWatched) {
+  write_bytes(parts() / "Gone.P01", "x");
+  InDir in(tmp.path() / "job");
+  RecordingFileIo io;
+  FileSystem files(io, env);
+  EXPECT_EQ(looked_up(files, "GONE.P01"), "Gone.P01");
+  for (int command = 0; command < 3; ++command) {
+    write_bytes(parts() / ("new" + std::to_string(command) + ".p01"), "x");
+    files.after_command();
+    EXPECT_EQ(looked_up(files, "NEW" + std::to_string(command) + ".P01"), "new" + std::to_string(command) + ".p01");
+  }
+  EXPECT_EQ(io.count(IoCall::ReadDir, "parts"), 4);
+  EXPECT_EQ(io.count(IoCall::WatchQueue), 0);
 }
 
 TEST_F(ListingWatchTest, WithoutTrustworthyNoticesADirectoryIsReadAgainWhenItsStampChanged) {
@@ -125,19 +155,21 @@ TEST_F(ListingWatchTest, WithoutTrustworthyNoticesADirectoryIsReadAgainWhenItsSt
     fs::remove_all(parts());
     fs::create_directories(parts());
     write_bytes(parts() / "Gone.P01", "x");
+    fill(parts());
     InDir in(tmp.path() / "job");
     RecordingFileIo io;
     if (c.before) c.before(io);
     FileSystem files(io, env);
     EXPECT_EQ(looked_up(files, "GONE.P01"), "Gone.P01");
     EXPECT_EQ(looked_up(files, "NEW.P01"), "new.p01");
+    first_command(files, parts());
     if (c.after) c.after(io, parts());
     fs::remove(parts() / "Gone.P01");
     write_bytes(parts() / "New.p01", "x");
     files.after_command();
     EXPECT_EQ(looked_up(files, "GONE.P01"), "gone.p01");
     EXPECT_EQ(looked_up(files, "NEW.P01"), "New.p01");
-    EXPECT_EQ(io.count(IoCall::ReadDir, "parts"), 2);
+    EXPECT_EQ(io.count(IoCall::ReadDir, "parts"), 3);
     // and the listing read again is as good as the first
     write_bytes(parts() / "Later.P01", "x");
     files.after_command();
