@@ -204,7 +204,7 @@ std::string lacking_parts(const std::vector<std::string>& err_lines) {
 namespace {
 
 // One decoder run on one part, and what came of the file.
-void decode_from(RunState& state, Platform& p, const PartReference& ref, PartsOnDisk& on_disk,
+void decode_from(RunState& state, Platform& p, FileSenders& senders, PartsOnDisk& on_disk,
                  const std::string& name, bool ask_for_lost) {
   const DosPath parts = state.path(Setting::PartsDir);
   const DosPath decoded = state.path(Setting::DecodedDir);
@@ -239,7 +239,7 @@ void decode_from(RunState& state, Platform& p, const PartReference& ref, PartsOn
                          oldest ? date_of(oldest) : "?"});
     show(p.screen, Progress::FileIncomplete);
   } else if (!on_disk.has(name) || !p.fs.list(decoded / header.name).empty()) {
-    r.decoded.push_back({header.name, header.size, ref.sender_of_file(base).value_or("")});
+    r.decoded.push_back({header.name, header.size, senders.of(base).value_or("")});
     show(p.screen, Progress::FileDecoded);
   } else if (std::string missing = missing_parts(on_disk.of(base), header.parts);
              !missing.empty()) {
@@ -259,13 +259,14 @@ void decode_first_parts(RunState& state, Platform& p, const PartReference& ref, 
   std::unordered_set<std::string> requested;
   for (const LostPartRequest& r : plan.requests) requested.insert(text::upper(r.part_file));
   PartsOnDisk on_disk(p, state.path(Setting::PartsDir));
+  FileSenders senders(ref);
   for (size_t file = 0; file < on_disk.size(); ++file)
     if (std::optional<std::string> first = on_disk.first_part(file))
-      decode_from(state, p, ref, on_disk, *first, requested.count(*first) != 0);
+      decode_from(state, p, senders, on_disk, *first, requested.count(*first) != 0);
   // The files whose first part never came: the decoder starts from the first one there.
   for (const LostPartRequest& r : plan.requests)
-    if (!is_first_part(r.part_file)) decode_from(state, p, ref, on_disk, r.part_file, true);
-  for (const std::string& start : plan.other_starts) decode_from(state, p, ref, on_disk, start, false);
+    if (!is_first_part(r.part_file)) decode_from(state, p, senders, on_disk, r.part_file, true);
+  for (const std::string& start : plan.other_starts) decode_from(state, p, senders, on_disk, start, false);
 }
 
 }  // namespace tarvo

@@ -213,11 +213,17 @@ std::optional<std::string> PartReference::pending_sender(const std::string& err_
   return std::nullopt;
 }
 
-std::optional<std::string> PartReference::sender_of_file(const std::string& base) const {
-  if (auto sender = pending_sender(base)) return sender;
-  for (const FileRecord& f : files)
-    if (same_name(f.base, base) && !f.senders.empty()) return f.senders.front();
-  return std::nullopt;
+std::optional<std::string> FileSenders::of(const std::string& base) {
+  if (!by_base_) {
+    by_base_.emplace();
+    // the first of each name, those owed a report before the files' own first senders
+    for (const PendingSender& s : ref_.pending) by_base_->try_emplace(text::upper(s.base), s.sender);
+    for (const FileRecord& f : ref_.files)
+      if (!f.senders.empty()) by_base_->try_emplace(text::upper(f.base), f.senders.front());
+  }
+  auto known = by_base_->find(text::upper(base));
+  if (known == by_base_->end()) return std::nullopt;
+  return known->second;
 }
 
 void PartReference::answered(const std::string& base) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/run_state.h"
@@ -63,13 +64,24 @@ struct PartReference {
   // The sender owed a report for this ERR file: the first pending one whose base name is
   // the ERR file's base name, in any letter case.
   std::optional<std::string> pending_sender(const std::string& err_name) const;
-  // Who sent the file of this base name: the first sender owed a report for it, else the
-  // first station that sent a part of it.
-  std::optional<std::string> sender_of_file(const std::string& base) const;
   void answered(const std::string& base);  // its pending senders have had their report
   // Keeps only the files that still have a part among these base names (decoded or
   // purged files go).
   void keep_only(const std::vector<std::string>& bases_with_parts);
+};
+
+// Who sent the file of a base name: the first sender owed a report for it, else the first
+// station that sent a part of it. For a section that asks it of every file it decodes while
+// the reference stays as it is: made at the first question, a look each after it (a search
+// of the whole reference for each file grew with the square of the files).
+class FileSenders {
+ public:
+  explicit FileSenders(const PartReference& ref) : ref_(ref) {}
+  std::optional<std::string> of(const std::string& base);
+
+ private:
+  const PartReference& ref_;
+  std::optional<std::unordered_map<std::string, std::string>> by_base_;  // in upper case
 };
 
 bool same_name(const std::string& a, const std::string& b);  // letter case not counting

@@ -61,5 +61,26 @@ TEST(PartReference, ErrFilesByTheirBaseName) {
   EXPECT_EQ(ref.pending_sender("EPICTURE.ERR"), std::nullopt);
 }
 
+TEST(PartReference, WhoSentAFileDecoded) {
+  PartReference ref;
+  ref.pending = {{"picture", "QQ2CD"}, {"PICTURE", "QQ3EF"}};
+  ref.files = {{"Picture", 3, "01", {"QQ9ZZ"}, 5, 0, ""},
+               {"NOTES", 2, "01", {}, 5, 0, ""},
+               {"notes", 2, "02", {"QQ4GH", "QQ5IJ"}, 5, 0, ""},
+               {"SOUND", 2, "01", {"QQ6KL"}, 5, 0, ""}};
+  FileSenders senders(ref);
+  struct Case {
+    const char* base;
+    std::optional<std::string> sender;
+  } cases[] = {{"PICTURE", "QQ2CD"},  // the first one owed a report, before any file's own
+               {"Notes", "QQ4GH"},    // the first file of that name with a sender
+               {"sound", "QQ6KL"},
+               {"PIC", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    EXPECT_EQ(senders.of(c.base), c.sender);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo
