@@ -428,7 +428,8 @@ std::optional<std::pair<HostPath, std::string>> FileSystem::listed_dir(const Dos
 void FileSystem::list_paths(const DosPath& dos_pattern, const std::function<void(const HostPath&)>& each) {
   auto listed = listed_dir(dos_pattern);
   if (!listed) return;
-  const auto& [dir, pattern] = *listed;
+  const HostPath& dir = listed->first;
+  const std::string& pattern = listed->second;
   if (!dos::has_wildcard(pattern)) {
     list_each(dos_pattern, [&](const DirEntry& e) { each(e.host); });
     return;
@@ -446,7 +447,8 @@ void FileSystem::list_paths(const DosPath& dos_pattern, const std::function<void
 void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each) {
   auto listed = listed_dir(dos_pattern);
   if (!listed) return;
-  const auto& [dir, pattern] = *listed;
+  const HostPath& dir = listed->first;
+  const std::string& pattern = listed->second;
   auto add = [&](const std::string& n, int dir_fd) {
     HostPath host = dir / n;
     // one look at each entry, relative to the directory listed
