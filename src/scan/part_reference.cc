@@ -49,7 +49,7 @@ void each_record(const PartReference& ref, Out&& out) {
     record(line, {"F", f.base, std::to_string(f.total), f.parts, std::to_string(f.newest),
                   std::to_string(f.asked_at), f.asked_for});
     out(std::string_view(line));
-    for (const std::string& sender : f.senders) {
+    for (const std::string& sender : f.senders.list()) {
       record(line, {"S", f.base, sender});
       out(std::string_view(line));
     }
@@ -137,13 +137,30 @@ class NameTable {
   std::vector<uint32_t> slots_;  // record number + 1; 0 is free
 };
 
-void add_once(std::vector<std::string>& list, const std::string& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
 
 DosPath reference_path(const RunState& state) { return state.path(Setting::JobDir) / "tarvo.ref"; }
 
 }  // namespace
+
+void Senders::add(std::string_view call) {
+  if (call.find('\0') != std::string_view::npos) return;
+  for (size_t at = 0; at < calls_.size();) {
+    size_t end = calls_.find('\0', at);
+    if (std::string_view(calls_).substr(at, end - at) == call) return;
+    at = end + 1;
+  }
+  calls_.append(call).push_back('\0');
+}
+
+std::vector<std::string> Senders::list() const {
+  std::vector<std::string> calls;
+  for (size_t at = 0; at < calls_.size();) {
+    size_t end = calls_.find('\0', at);
+    calls.push_back(calls_.substr(at, end - at));
+    at = end + 1;
+  }
+  return calls;
+}
 
 bool same_name(const std::string& a, const std::string& b) { return text::upper(a) == text::upper(b); }
 
@@ -155,7 +172,7 @@ FileRecord* PartReference::file(const std::string& base) {
 }
 
 void ScanFindings::add(const Collected& c) {
-  if (!c.part.empty()) parts.push_back({found.size(), c.part, c.total});
+  if (!c.part.empty()) parts.push_back({static_cast<uint32_t>(found.size()), c.total, c.part});
   found.push_back({c.base, c.sender});
 }
 
@@ -193,7 +210,7 @@ void PartReference::merge(ScanFindings&& run, int64_t now) {
       add_part(f->parts, p->part);
       if (p->total > 0) f->total = p->total;
     }
-    add_once(f->senders, c.sender);
+    f->senders.add(c.sender);
     f->newest = std::max(f->newest, now);
   }
   std::vector<ScanFindings::Part>().swap(run.parts);
@@ -264,7 +281,7 @@ PartReference parse_reference(const std::string& text) {
       ref.files.push_back({f[1], static_cast<int>(std::min<int64_t>(*total, 255)), word_list(f[3]), {},
                            *newest, *asked, f[6]});
     } else if (f.size() == 3 && f[0] == "S") {
-      if (FileRecord* known = file(f[1])) add_once(known->senders, f[2]);
+      if (FileRecord* known = file(f[1])) known->senders.add(f[2]);
     }
   }
   return ref;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,9 +34,9 @@ struct PendingSender {
 // parts are not held twice.
 struct ScanFindings {
   struct Part {
-    size_t found;      // its place among the files found
-    std::string part;  // as Collected has it
+    uint32_t found;    // its place among the files found
     int total = 0;
+    std::string part;  // as Collected has it
   };
   int32_t last_number = 0;  // of the last directory record read; 0 when there was none
   std::vector<PendingSender> found;  // every part and correction file, in the order copied
@@ -43,12 +45,30 @@ struct ScanFindings {
   void add(const Collected& c);
 };
 
+// The calls of the stations that sent a file, each once, in order of arrival. One string,
+// each call ended by a NUL (a call is cut at its first NUL, so none holds one): a list of
+// strings took a block of its own for each of thousands of files.
+class Senders {
+ public:
+  Senders() = default;
+  Senders(std::initializer_list<std::string_view> calls) {
+    for (std::string_view c : calls) add(c);
+  }
+  void add(std::string_view call);  // unless it is there already; none holding a NUL
+  bool empty() const { return calls_.empty(); }
+  std::string front() const { return calls_.substr(0, calls_.find('\0')); }
+  std::vector<std::string> list() const;
+
+ private:
+  std::string calls_;
+};
+
 // A file with parts in the parts directory that has not come out complete yet.
 struct FileRecord {
   std::string base;
   int total = 0;                     // 0 while no marker line said it
   std::string parts;                 // received, as "01" .. "FF" a blank apart, in order of arrival
-  std::vector<std::string> senders;  // each once, in order of arrival
+  Senders senders;
   int64_t newest = 0;                // when its newest part or correction arrived
   int64_t asked_at = 0;              // when its lost parts were last asked for; 0 never
   std::string asked_for;             // the missing parts that request named, "02 03"

@@ -23,7 +23,7 @@ TEST(PartReference, MergedRunAfterRunNothingStartedAfresh) {
   ASSERT_EQ(ref.files.size(), 1u) << "a correction for no file waiting here makes no record";
   const FileRecord& f = ref.files[0];
   EXPECT_EQ(f.parts, "01 03");
-  EXPECT_EQ(f.senders, (std::vector<std::string>{"QQ1AB", "QQ2CD", "QQ3EF"}));
+  EXPECT_EQ(f.senders.list(), (std::vector<std::string>{"QQ1AB", "QQ2CD", "QQ3EF"}));
   EXPECT_EQ(f.total, 3);
   EXPECT_EQ(f.newest, 200);
   ref.answered("Picture");
@@ -44,7 +44,7 @@ TEST(PartReference, ReadBackAsWrittenAndTornLinesPassedOver) {
   PartReference back = parse_reference(text);
   EXPECT_EQ(format_reference(back), text);
   ASSERT_EQ(back.files.size(), 2u);
-  EXPECT_EQ(back.files[0].senders, (std::vector<std::string>{"QQ1AB", "QQ2CD"}));
+  EXPECT_EQ(back.files[0].senders.list(), (std::vector<std::string>{"QQ1AB", "QQ2CD"}));
   EXPECT_EQ(back.files[0].asked_for, "02");
 
   std::string torn = "garbage\r\n\"F\",\"BAD\",\"x\",\"\",\"1\",\"0\",\"\"\r\n" + text +
@@ -59,6 +59,18 @@ TEST(PartReference, ErrFilesByTheirBaseName) {
   EXPECT_EQ(ref.pending_sender("ICT.ERR"), "QQ1AB");
   EXPECT_EQ(ref.pending_sender("PIC.ERR"), std::nullopt);
   EXPECT_EQ(ref.pending_sender("EPICTURE.ERR"), std::nullopt);
+}
+
+TEST(PartReference, AFilesSendersEachOnceInOrderOfArrival) {
+  Senders s{"QQ1AB", "QQ2CD", "QQ1AB"};
+  s.add("");  // a record with no call is a sender too
+  s.add(std::string_view("QQ\0X", 4));  // never a call: it ends at its NUL
+  s.add("QQ2CD");
+  s.add("QQ1ABC");
+  EXPECT_EQ(s.list(), (std::vector<std::string>{"QQ1AB", "QQ2CD", "", "QQ1ABC"}));
+  EXPECT_EQ(s.front(), "QQ1AB");
+  EXPECT_TRUE(Senders{}.empty());
+  EXPECT_EQ(Senders{""}.list(), std::vector<std::string>{""});
 }
 
 TEST(PartReference, WhoSentAFileDecoded) {
