@@ -288,11 +288,7 @@ bool Files::at_end(int channel) {
 }
 
 void Files::save_whole(const DosPath& name, const std::string& text, Durability durability) {
-  if (name.empty()) fail(Error::BadFileNameOrNumber);
-  HostPath host = fs_.file_path(name, false);
-  if (open_on(host)) fail(Error::FileAlreadyOpen);
-  replace_whole(io_, host, text, durability);
-  fs_.created(host);
+  save_pieces(name, [&](const PieceWriter& write) { write(text); }, durability);
 }
 
 void Files::save_pieces(const DosPath& name, const std::function<void(const PieceWriter&)>& make,
@@ -312,8 +308,18 @@ void Files::save_pieces(const DosPath& name, const std::function<void(const Piec
   };
   block.reserve(kOutputBlock);
   make([&](std::string_view piece) {
-    if (block.size() + piece.size() > kOutputBlock && !block.empty()) flush();
-    block.append(piece);
+    if (block.size() + piece.size() <= kOutputBlock) {
+      block.append(piece);
+      return;
+    }
+    if (!block.empty()) flush();
+    if (piece.size() < kOutputBlock) {
+      block.append(piece);
+      return;
+    }
+    // a piece of a block or more goes out as it is, never copied
+    if (!file) file.emplace(io_, host, how);
+    file->write(piece);
   });
   if (!block.empty()) flush();
   if (!file) {

@@ -91,19 +91,26 @@ bool add_rule_on(int ruleset, int fd, bool directory, uint64_t rights) noexcept 
   return rights == 0 || ::syscall(SYS_landlock_add_rule, ruleset, kRulePathBeneath, &rule, 0) == 0;
 }
 
+// The path a rule is added on, opened and looked at: no descriptor when it grants nothing;
+// false when it could not be looked at.
+bool open_source(const char* path, RuleSources::Source& source) noexcept {
+  source.fd = UniqueFd(::open(path, O_PATH | O_CLOEXEC));
+  if (!source.fd) return grants_nothing(errno);
+  struct stat st;
+  if (::fstat(source.fd.get(), &st) != 0) return false;
+  source.directory = S_ISDIR(st.st_mode);
+  return true;
+}
+
 // Adds one rule on a path opened for it alone.
 bool add_rule(int ruleset, const char* path, uint64_t rights) noexcept {
-  int fd = ::open(path, O_PATH | O_CLOEXEC);
-  if (fd < 0) return grants_nothing(errno);
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && add_rule_on(ruleset, fd, S_ISDIR(st.st_mode), rights);
+  RuleSources::Source source;
+  bool ok = open_source(path, source) && (!source.fd || add_rule_on(ruleset, source.fd.get(), source.directory, rights));
   int saved = errno;
-  ::close(fd);
+  source.fd.reset();
   errno = saved;
   return ok;
 }
-
-
 
 // Network sockets refused with EACCES; a process of another architecture (a 32-bit
 // program, with other system call numbers) gets no system call at all.
@@ -170,13 +177,7 @@ const RuleSources::Source* RuleSources::of(const std::string& path) {
   auto known = opened_.find(path);
   if (known != opened_.end()) return &known->second;
   Source source;
-  source.fd = UniqueFd(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  if (!source.fd && !grants_nothing(errno)) return nullptr;
-  struct stat st;
-  if (source.fd) {
-    if (::fstat(source.fd.get(), &st) != 0) return nullptr;
-    source.directory = S_ISDIR(st.st_mode);
-  }
+  if (!open_source(path.c_str(), source)) return nullptr;
   return &opened_.emplace(path, std::move(source)).first->second;
 }
 
