@@ -59,6 +59,11 @@ void read_listed_dir(FileIo& io, const HostPath& dir, const FileIo::EachEntry& e
   if (r != 0 && !(errno == ENOENT && !opened)) fail_host(errno, opened ? Error::FileNotFound : Error::PathNotFound);
 }
 
+// A name a listing of the pattern gives: a visible DOS name matching it.
+bool listed_name(const std::string& name, const std::string& pattern) {
+  return !name.empty() && name[0] != '.' && dos::visible_name(name) && dos::matches(pattern, name);
+}
+
 // A listed entry that is a plain file; one that has gone meanwhile (or a link to nothing)
 // is none, any other failure to look at it is an error. dir_fd: the directory the name
 // stands in, AT_FDCWD for a full path.
@@ -436,7 +441,7 @@ void FileSystem::list_paths(const DosPath& dos_pattern, const std::function<void
   }
   read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd, FileIo::EntryKind kind) {
     std::string n(name);
-    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
+    if (!listed_name(n, pattern)) return;
     if (kind == FileIo::EntryKind::Other) return;
     // a link counts by what it leads to, as a look at the name itself finds it
     if (kind != FileIo::EntryKind::Regular && !listed_plain_file(io_, n, dir_fd)) return;
@@ -466,7 +471,7 @@ void FileSystem::list_each_in(const DosPath& dos_pattern, const EachInDir& each)
   }
   read_listed_dir(io_, dir, [&](std::string_view name, int dir_fd, FileIo::EntryKind) {
     std::string n(name);
-    if (n.empty() || n[0] == '.' || !dos::visible_name(n) || !dos::matches(pattern, n)) return;
+    if (!listed_name(n, pattern)) return;
     add(n, dir_fd);
   });
 }

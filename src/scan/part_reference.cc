@@ -165,12 +165,6 @@ std::vector<std::string> Senders::list() const {
 bool same_name(const std::string& a, const std::string& b) { return text::upper(a) == text::upper(b); }
 
 
-FileRecord* PartReference::file(const std::string& base) {
-  for (FileRecord& f : files)
-    if (same_name(f.base, base)) return &f;
-  return nullptr;
-}
-
 void ScanFindings::add(const Collected& c) {
   if (!c.part.empty()) parts.push_back({static_cast<uint32_t>(found.size()), c.total, c.part});
   found.push_back({c.base, c.sender});

@@ -80,7 +80,6 @@ struct PartReference {
 
   // A run's findings after what earlier runs left: nothing is started afresh.
   void merge(ScanFindings&& found, int64_t now);
-  FileRecord* file(const std::string& base);
   // The sender owed a report for this ERR file: the first pending one whose base name is
   // the ERR file's base name, in any letter case.
   std::optional<std::string> pending_sender(const std::string& err_name) const;
